@@ -17,7 +17,7 @@
 #include "core/settings_store.h"
 #include "core/stored_values.h"
 #include "net/qt_http_client.h"
-#include "retrieval/quote_service.h"
+#include "sources/quote_service/quote_service.h"
 #include "support/quote_page_generator.h"
 #include "support/quote_server.h"
 #include "support/scripted_dialogs.h"

@@ -8,7 +8,7 @@
 #include "alloc_counter.h"
 #include "bench_main.h"
 #include "net/qt_http_client.h"
-#include "retrieval/quote_service.h"
+#include "sources/quote_service/quote_service.h"
 #include "quotes/quote_url.h"
 #include "support/quote_page_generator.h"
 #include "support/quote_server.h"

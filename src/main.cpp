@@ -11,7 +11,9 @@
 #include "platform/qt_clipboard.h"
 #include "net/qt_http_client.h"
 #include "platform/termination_requests.h"
-#include "retrieval/quote_service.h"
+#include "retrieval/source_choice.h"
+#include "sources/nasdaq/nasdaq_answer.h"
+#include "sources/quote_service/quote_service.h"
 #include "platform/xlsx_spreadsheet.h"
 #include "window/main_window.h"
 #include "window/qt_dialogs.h"
@@ -108,6 +110,7 @@ int runCommandLine(int argc, char* argv[], const larkspire::CommandLine& command
     }
     services.tlsCiphers = ciphers;
     services.source = larkspire::sourceChoiceOf(commandLine.source, services.settingsFolder);
+    services.nasdaqAddress = larkspire::kNasdaqAddress;
     http.setServiceRules(larkspire::quoteServiceRules(larkspire::kQuoteHost));
     http.keepCookiesIn(keptCookiesFile());
     if (commandLine.mode == larkspire::CommandLine::Mode::Check)
@@ -151,6 +154,7 @@ int runWindow(int argc, char* argv[])
     larkspire::Platform platform;
     platform.dialogs = &dialogs;
     platform.http = &http;
+    platform.nasdaqAddress = larkspire::kNasdaqAddress;
     platform.clipboard = &clipboard;
     platform.spreadsheet = &spreadsheet;
     platform.settingsFolder = settingsFolder();

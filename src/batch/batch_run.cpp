@@ -162,7 +162,7 @@ BatchPlan planOf(const CommandLine& cl)
 bool fetchRows(const CommandLine& cl, const BatchServices& services, const QStringList& symbols, BatchPlan& plan)
 {
     bool allRows = true;
-    QuoteRun run(*services.http, services.quoteHost, services.source);
+    QuoteRun run(*services.http, services.quoteHost, services.source, services.nasdaqAddress);
     for (qsizetype i = 0; i < symbols.size(); ++i) {
         const QString& given = symbols[i];
         if (services.progress)
@@ -179,6 +179,10 @@ bool fetchRows(const CommandLine& cl, const BatchServices& services, const QStri
                     QStringLiteral("' shows why");
         }
         if (error) {
+            // Which sources refused it, when a run walks more than one.
+            if (!outcome.refusedBy.isEmpty() && services.source.names.size() > 1)
+                *error += QStringLiteral(" (refused by: ") + outcome.refusedBy.join(QStringLiteral(", ")) +
+                          QLatin1Char(')');
             say(services.err, given + QStringLiteral(": ") + *error);
             allRows = false;
             plan.entries.push_back(JsonEntry{outcome.symbol, error, {}});
@@ -199,6 +203,8 @@ bool fetchRows(const CommandLine& cl, const BatchServices& services, const QStri
         plan.entries.push_back(JsonEntry{outcome.symbol, std::nullopt, plan.table.rows.back()});
     }
     run.finish();
+    if (const auto givenUp = run.givenUpMessage())
+        say(services.err, QStringLiteral("larkspire: ") + *givenUp);
     if (const auto unread = run.unreadMessage())
         say(services.err, QStringLiteral("larkspire: ") + *unread);
     return allRows;

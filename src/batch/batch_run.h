@@ -4,7 +4,7 @@
 // page reading as the window's; the stored settings are only read.
 #include "batch/command_line.h"
 #include "net/http_client.h"
-#include "retrieval/quote_source.h"
+#include "retrieval/source_choice.h"
 
 #include <QString>
 
@@ -21,7 +21,8 @@ struct BatchServices {
     bool progress = false;  // report each symbol on `err` (when it is a terminal)
     QString userAgent;      // the browser identification sent, when not the program's own
     QString tlsCiphers;     // the cipher suites offered, when not the program's own
-    SourceChoice source = SourceChoice::Auto; // the quote list first, or pages alone
+    SourceChoice source = SourceChoice::Auto; // the sources walked, in order
+    QUrl nasdaqAddress;     // where the second company is asked; none: it is not
 };
 
 // Runs the command line; returns the exit status: 0 when every symbol gave

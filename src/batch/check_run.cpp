@@ -5,9 +5,9 @@
 #include "core/stored_values.h"
 #include "net/page_transfer.h"
 #include "net/tls_hello.h"
-#include "retrieval/quote_list_source.h"
 #include "retrieval/quote_run.h"
-#include "net/page_transfer.h"
+#include "sources/nasdaq/nasdaq_source.h"
+#include "sources/quote_service/quote_list_source.h"
 #include "symbols/symbol_rules.h"
 
 #include <QElapsedTimer>
@@ -52,8 +52,11 @@ QString found(const std::optional<QString>& value) { return value ? *value : QSt
 void checkList(const QString& symbol, const HttpResult& page, const BatchServices& services)
 {
     FILE* out = services.out;
-    if (services.source == SourceChoice::Pages) {
-        say(out, QStringLiteral("quote list: not asked (source: pages)"));
+    if (!services.source.asks(QStringLiteral("list"))) {
+        say(out, QStringLiteral("quote list: not asked (source: ") +
+                     (services.source == SourceChoice::Pages ? QStringLiteral("pages")
+                                                             : services.source.names.join(QLatin1Char(','))) +
+                     QLatin1Char(')'));
         return;
     }
     QuoteListSource list(*services.http, services.quoteHost);
@@ -72,6 +75,43 @@ void checkList(const QString& symbol, const HttpResult& page, const BatchService
         say(out, QStringLiteral("quote list failure: ") + report.error);
     say(out, QStringLiteral("a run takes: ") +
                  (given && given->holdsAQuote() ? QStringLiteral("the quote list") : QStringLiteral("the page")));
+}
+
+// The second company, asked as a run asks it: only when the quote service
+// refused or could not be reached. True when it gave the quote.
+bool checkNasdaq(const QString& symbol, const HttpResult& page, const BatchServices& services)
+{
+    FILE* out = services.out;
+    if (!services.source.asks(QStringLiteral("nasdaq")) || !services.nasdaqAddress.isValid())
+        return false;
+    if (!passesOn(page)) {
+        say(out, QStringLiteral("nasdaq: not asked (the quote service answered)"));
+        return false;
+    }
+    NasdaqSource nasdaq(*services.http, services.nasdaqAddress);
+    if (!nasdaq.serves(symbol)) {
+        say(out, QStringLiteral("nasdaq: not asked (it lists US symbols only)"));
+        return false;
+    }
+    const auto given = nasdaq.take(symbol, {}, [&](const QList<QUrl>& first) { services.http->fetchAhead(first); });
+    services.http->fetchAhead({});
+    for (const QString& stage : nasdaq.stages())
+        say(out, QStringLiteral("nasdaq: ") + stage);
+    if (!given) {
+        say(out, QStringLiteral("nasdaq: it does not know the symbol as a stock or an ETF"));
+        return false;
+    }
+    if (!given->fetched()) {
+        say(out, QStringLiteral("nasdaq: ") + given->fetch.error);
+        return false;
+    }
+    const Quote& quote = given->quote;
+    QStringList figures;
+    for (int sub = 1; sub <= kFigureCount; ++sub)
+        figures << QString::fromLatin1(figureAt(sub).header).trimmed() + QLatin1Char('=') +
+                       quote.figure(sub).text.value_or(QStringLiteral("blank"));
+    say(out, QStringLiteral("nasdaq: ") + found(quote.name) + QStringLiteral(", ") + figures.join(QStringLiteral(", ")));
+    return given->holdsAQuote();
 }
 
 } // namespace
@@ -157,8 +197,14 @@ int runCheck(const CommandLine& cl, const BatchServices& services)
         read = outcome.holdsAQuote();
     }
     checkList(symbol, result, services);
+    const bool second = checkNasdaq(symbol, result, services);
     services.http->trace = nullptr;
     say(out, QStringLiteral("time taken: %1 s").arg(double(took.elapsed()) / 1000.0, 0, 'f', 2));
+    if (second) {
+        say(out, QStringLiteral("OK: Nasdaq's quote API gave the quote; the quote service did not (") + result.error +
+                     QLatin1Char(')'));
+        return 0;
+    }
     switch (checkVerdict(result, read)) {
     case CheckVerdict::Ok:
         say(out, QStringLiteral("OK: the page was read"));

@@ -2,6 +2,7 @@
 
 #include "results/quote_row.h"
 #include "core/build_info.h"
+#include "retrieval/source_choice.h"
 #include "symbols/symbol_rules.h"
 
 #include <QMap>
@@ -34,8 +35,9 @@ constexpr OptionDef kOptions[] = {
     {"--output", "FILE", kBatchOnly, "a file name",
      "write to FILE, replacing it whole (needed for xlsx); '-' or none: standard output"},
     {"--file", "FILE", kBatchOnly, "a symbol file", "read symbols from FILE, one a line; may be given more than once"},
-    {"--source", "S", kCheckToo, "auto or pages",
-     "auto (default: the service's quote list, the page for what it does not give) or pages (every symbol's page)"},
+    {"--source", "S", kCheckToo, "auto, pages or a list of list, page and nasdaq",
+     "auto (default: the service's quote list, its page for what the list does not give, Nasdaq's quote API for "
+     "what the service refuses), pages (every symbol's page, no other company) or sources in order (list,page,nasdaq)"},
     {"--user-agent", "TEXT", kCheckToo, "a text", "the browser identification to send instead of the program's own"},
     {"--tls-ciphers", "LIST", kCheckToo, "a text",
      "the TLS cipher suites to offer instead of the program's own (OpenSSL's names, separated by ':')"},
@@ -234,8 +236,10 @@ CommandLine parseCommandLine(const QStringList& arguments)
         cl.tlsCiphers = value("--tls-ciphers");
         cl.output = value("--output");
         cl.source = value("--source");
-        if (given("--source") && cl.source != QStringLiteral("auto") && cl.source != QStringLiteral("pages"))
-            problem = QStringLiteral("--source takes auto or pages, not ") + cl.source;
+        if (given("--source") && !sourceChoiceNamed(cl.source))
+            problem = QStringLiteral("--source takes auto, pages or sources in order from list, page and nasdaq "
+                                     "(list,page,nasdaq), not ") +
+                      cl.source;
         else if (given("--user-agent") && cl.userAgent.trimmed().isEmpty())
             problem = QStringLiteral("--user-agent needs a text");
         else if (given("--tls-ciphers") && cl.tlsCiphers.trimmed().isEmpty())

@@ -12,6 +12,8 @@
 
 namespace larkspire {
 
+struct ServiceRules;
+
 // What kind of failure a fetch ended in, set where it is known, so that
 // verdicts and messages never have to read the description's words.
 enum class FetchFailure {
@@ -77,6 +79,15 @@ public:
     // between runs; empty when none is kept. An empty one forgets it.
     virtual KeptToken keptToken() const { return {}; }
     virtual void keepToken(const KeptToken& token) { (void)token; }
+    // A small value a caller keeps for later runs beside the cookies (a
+    // key and a value of letters, digits and ".", "_", "-"); empty when none
+    // is kept. An empty value forgets it.
+    virtual QString keptValue(const QString& key) const { (void)key; return QString(); }
+    virtual void keepValue(const QString& key, const QString& value) { (void)key; (void)value; }
+    // The rules of a service besides the one the client was made for, for
+    // the requests they say they serve; given again under the same key,
+    // they replace those given before.
+    virtual void serve(const QString& key, const ServiceRules& rules) { (void)key; (void)rules; }
 
     // Told while get() waits because the service asked to slow down: the
     // seconds it waits, then 0 when it asks again.

@@ -132,6 +132,12 @@ void KeptCookieJar::load()
                 m_token = KeptToken{QString::fromLatin1(parts[1]), at};
             continue;
         }
+        if (line.startsWith("value\t")) {
+            const QList<QByteArray> parts = line.split('\t');
+            if (parts.size() == 3 && usableToken(parts[1]) && usableToken(parts[2]) && m_values.size() < kMaxValues)
+                m_values.insert(QString::fromLatin1(parts[1]), QString::fromLatin1(parts[2]));
+            continue;
+        }
         if (!line.startsWith("cookie\t"))
             continue;
         // A name or value with a control character in it would end the
@@ -161,6 +167,8 @@ void KeptCookieJar::save()
                 (m_address->pageAddress ? "page" : "hop") + '\n';
     if (!m_token.value.isEmpty())
         text += "token\t" + m_token.value.toLatin1() + '\t' + m_token.at.toEncoded() + '\n';
+    for (auto value = m_values.cbegin(); value != m_values.cend(); ++value)
+        text += "value\t" + value.key().toLatin1() + '\t' + value.value().toLatin1() + '\n';
     int count = 0;
     for (const QNetworkCookie& cookie : allCookies()) {
         const QByteArray raw = cookie.toRawForm(QNetworkCookie::Full);
@@ -179,6 +187,20 @@ void KeptCookieJar::keepToken(const KeptToken& token)
         (!token.value.isEmpty() && (!usableToken(token.value.toLatin1()) || !usableAddressPart(at))))
         return;
     m_token = token;
+    m_changed = true;
+}
+
+void KeptCookieJar::keepValue(const QString& key, const QString& value)
+{
+    if (!usableToken(key.toLatin1()) || m_values.value(key) == value)
+        return;
+    if (value.isEmpty()) {
+        m_values.remove(key);
+    } else {
+        if (!usableToken(value.toLatin1()) || (m_values.size() >= kMaxValues && !m_values.contains(key)))
+            return;
+        m_values.insert(key, value);
+    }
     m_changed = true;
 }
 

@@ -8,6 +8,7 @@
 // large, a link or a folder is ignored, never a reason to fail a run.
 #include "net/http_client.h"
 
+#include <QMap>
 #include <QNetworkCookieJar>
 #include <QString>
 #include <QStringList>
@@ -42,6 +43,11 @@ public:
     // "-", at most 64), kept beside the cookies; an empty one forgets it.
     KeptToken keptToken() const { return m_token; }
     void keepToken(const KeptToken& token);
+    // Small values kept beside them (what a source learned of a symbol),
+    // at most kMaxValues; an empty value forgets its key.
+    static constexpr int kMaxValues = 10000;
+    QString keptValue(const QString& key) const { return m_values.value(key); }
+    void keepValue(const QString& key, const QString& value);
 
 private:
     bool kept(const QNetworkCookie& cookie) const;
@@ -50,6 +56,7 @@ private:
     QString m_file;
     std::optional<Address> m_address;
     KeptToken m_token;
+    QMap<QString, QString> m_values;
     QString m_domain;
     bool m_changed = false;
 };

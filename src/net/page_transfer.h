@@ -79,6 +79,7 @@ private:
     bool bypassesProxy(const QUrl& target) const;
     void finish();
     void trace(const QString& line) const;
+    bool answersInBody() const { return m_options.rules && m_options.rules->answersInBody; }
     QStringList secrets() const { return m_options.rules ? m_options.rules->secretQueryItems : QStringList(); }
     void takeArrived(QNetworkReply* reply);
     // The connection a reply came on, in words: TLS version, cipher suite

@@ -7,6 +7,8 @@
 #include "net/tls_hello.h"
 
 #include <QEventLoop>
+#include <QFile>
+#include <QSslCertificate>
 #include <QNetworkAccessManager>
 #include <QNetworkCookie>
 #include <QNetworkCookieJar>
@@ -24,6 +26,22 @@ namespace {
 
 const QString kAskedAgain = QStringLiteral("The quote service asked for cookie consent again after it was declined");
 
+// The certificate authorities a configuration trusts, with the system's
+// and those of the file the environment names for OpenSSL's programs
+// (SSL_CERT_FILE), read once.
+void trustEnvironmentAuthorities(QSslConfiguration& tls)
+{
+    static const QList<QSslCertificate> named = [] {
+        const QByteArray file = qgetenv("SSL_CERT_FILE");
+        return file.isEmpty() ? QList<QSslCertificate>()
+                              : QSslCertificate::fromPath(QFile::decodeName(file), QSsl::Pem);
+    }();
+    if (named.isEmpty())
+        return;
+    static const QList<QSslCertificate> system = QSslConfiguration::systemCaCertificates();
+    tls.setCaCertificates(tls.caCertificates() + system + named);
+}
+
 HttpResult failure(FetchFailure kind, const QString& error)
 {
     HttpResult r;
@@ -36,10 +54,12 @@ HttpResult failure(FetchFailure kind, const QString& error)
 
 
 QtHttpClient::QtHttpClient(HttpLimits limits, bool useSystemProxy, QObject* parent)
-    : QObject(parent), m_limits(limits), m_manager(new QNetworkAccessManager(this)), m_pacing(limits),
+    : QObject(parent), m_limits(limits), m_manager(new QNetworkAccessManager(this)),
       m_userAgent(chromeUserAgent(chromeMajorVersionOn(QDate::currentDate()))),
       m_acceptLanguage(acceptLanguageFor(QLocale::system())), m_tls(browserTls().configuration)
 {
+    m_services.push_back(std::make_unique<Service>(ServiceRules(), m_limits));
+    trustEnvironmentAuthorities(m_tls);
     m_manager->setStrictTransportSecurityEnabled(true);
     shapeTlsHelloLikeChrome();
     if (useSystemProxy) {
@@ -65,7 +85,7 @@ HttpResult QtHttpClient::get(const QUrl& url)
     auto found = std::find_if(m_jobs.begin(), m_jobs.end(),
                               [&](const auto& j) { return j->url == url && !j->loop; });
     if (found == m_jobs.end()) {
-        m_jobs.push_front(std::make_unique<Job>(url));
+        m_jobs.push_front(jobFor(url));
         found = m_jobs.begin();
     }
     Job& job = **found;
@@ -109,7 +129,7 @@ void QtHttpClient::fetchAhead(const QList<QUrl>& next)
             used[size_t(at)] = true;
             kept.push_back(std::move(m_jobs[size_t(at)]));
         } else {
-            kept.push_back(std::make_unique<Job>(url));
+            kept.push_back(jobFor(url));
         }
     }
     for (size_t i = 0; i < m_jobs.size(); ++i) {
@@ -136,22 +156,61 @@ void QtHttpClient::abort()
     }
     // Pages someone waits for leave when their get() returns.
     m_jobs.erase(std::remove_if(m_jobs.begin(), m_jobs.end(), [](const auto& j) { return !j->loop; }), m_jobs.end());
-    m_pacing.declineDropped();
+    for (auto& service : m_services)
+        service->pacing.declineDropped();
 }
 
 void QtHttpClient::newRun()
 {
-    m_pacing.newRun();
-    // The hop an earlier run learned, or none: learned from this run's first answer.
-    m_shape.reset();
-    m_shapeIsPageAddress = false;
-    if (m_kept) {
-        m_shape = LearnedAddress{m_kept->before, m_kept->after};
-        m_shapeIsPageAddress = m_kept->pageAddress;
+    for (auto& service : m_services) {
+        Service& s = *service;
+        s.pacing.newRun();
+        // The hop an earlier run learned, or none: learned from this run's first answer.
+        s.shape.reset();
+        s.shapeIsPageAddress = false;
+        if (s.kept) {
+            s.shape = LearnedAddress{s.kept->before, s.kept->after};
+            s.shapeIsPageAddress = s.kept->pageAddress;
+        }
+        s.shapeKept = s.shape.has_value();
+        s.shapeDropped = false;
+        s.learning = !s.shape && !s.answersDirectly && s.rules.learnsHops();
     }
-    m_shapeKept = m_shape.has_value();
-    m_shapeDropped = false;
-    m_learning = !m_shape && !m_answersDirectly;
+}
+
+int QtHttpClient::aheadLimit() const { return m_services.front()->pacing.ceiling(); }
+
+int QtHttpClient::inFlightLimit() const { return m_services.front()->pacing.inFlightLimit(); }
+
+void QtHttpClient::setServiceRules(ServiceRules rules)
+{
+    m_services.front() = std::make_unique<Service>(std::move(rules), m_limits);
+}
+
+void QtHttpClient::serve(const QString& key, const ServiceRules& rules)
+{
+    for (auto& service : m_services)
+        if (!key.isEmpty() && service->key == key) {
+            // Requests on their way keep the pacing they were started under.
+            service->rules = rules;
+            return;
+        }
+    m_services.push_back(std::make_unique<Service>(rules, m_limits));
+    m_services.back()->key = key;
+}
+
+QtHttpClient::Service& QtHttpClient::serviceOf(const QUrl& url)
+{
+    for (auto& service : m_services)
+        if (service->rules.serves && service->rules.serves(url))
+            return *service;
+    // The kept service's rules for what no other claims.
+    return *m_services.front();
+}
+
+std::unique_ptr<QtHttpClient::Job> QtHttpClient::jobFor(const QUrl& url)
+{
+    return std::make_unique<Job>(url, serviceOf(url));
 }
 
 QString QtHttpClient::setTlsCiphers(const QString& ciphers, const QString& givenBy)
@@ -160,8 +219,10 @@ QString QtHttpClient::setTlsCiphers(const QString& ciphers, const QString& given
     m_tlsError.clear();
     // Connections already made keep the handshake they were made with.
     m_manager->clearConnectionCache();
-    if (choice.error.isEmpty())
+    if (choice.error.isEmpty()) {
         m_tls = std::move(choice.configuration);
+        trustEnvironmentAuthorities(m_tls);
+    }
     else
         m_tlsError = givenBy + QStringLiteral(" cannot be used: ") + choice.error +
                      QStringLiteral(". No page is asked for with a handshake nobody chose: name cipher suites this "
@@ -173,9 +234,9 @@ QString QtHttpClient::setupError() const { return m_tlsError; }
 
 void QtHttpClient::keepCookiesIn(const QString& file)
 {
-    m_keptCookies = new KeptCookieJar(file, m_rules.cookieDomain);
+    m_keptCookies = new KeptCookieJar(file, m_services.front()->rules.cookieDomain);
     m_manager->setCookieJar(m_keptCookies); // the manager owns it
-    m_kept = m_keptCookies->keptAddress();
+    m_services.front()->kept = m_keptCookies->keptAddress();
     m_token = m_keptCookies->keptToken();
 }
 
@@ -190,6 +251,17 @@ void QtHttpClient::keepToken(const KeptToken& token)
     m_token = token;
     if (m_keptCookies)
         m_keptCookies->keepToken(token);
+}
+
+QString QtHttpClient::keptValue(const QString& key) const
+{
+    return m_keptCookies ? m_keptCookies->keptValue(key) : QString();
+}
+
+void QtHttpClient::keepValue(const QString& key, const QString& value)
+{
+    if (m_keptCookies)
+        m_keptCookies->keepValue(key, value);
 }
 
 bool QtHttpClient::setUserAgent(const QString& userAgent)
@@ -210,37 +282,46 @@ void QtHttpClient::drop(Job& job)
         job.transfer = nullptr;
     }
     if (job.declining)
-        m_pacing.declineDropped();
+        job.service->pacing.declineDropped();
     job.declining = false;
     job.timer.reset();
 }
 
 void QtHttpClient::pump()
 {
-    int busy = 0;
-    bool running = false;
-    for (const auto& job : m_jobs) {
-        busy += job->state != Job::State::Queued; // on its way, waiting, or an answer held
-        running = running || job->state == Job::State::Running || job->state == Job::State::Waiting;
-    }
-    for (auto& job : m_jobs) {
-        if (job->state != Job::State::Queued)
-            continue;
-        const bool first = job.get() == m_jobs.front().get();
-        // Until the first answer says where the hop leads, one page goes
-        // alone: the others would each pay the hop on a connection of their own.
-        if (!m_pacing.mayStart(busy, first && !running) || (m_learning && running))
-            break;
-        start(*job);
-        ++busy;
-        running = true;
+    // Each service is paced on its own: its requests on their way, its
+    // first one asked, its hop.
+    for (const auto& service : m_services) {
+        Service& s = *service;
+        int busy = 0;
+        bool running = false;
+        const Job* first = nullptr;
+        for (const auto& job : m_jobs) {
+            if (job->service != &s)
+                continue;
+            first = first ? first : job.get();
+            busy += job->state != Job::State::Queued; // on its way, waiting, or an answer held
+            running = running || job->state == Job::State::Running || job->state == Job::State::Waiting;
+        }
+        for (auto& job : m_jobs) {
+            if (job->service != &s || job->state != Job::State::Queued)
+                continue;
+            // Until the first answer says where the hop leads, one page goes
+            // alone: the others would each pay the hop on a connection of their own.
+            if (!s.pacing.mayStart(busy, job.get() == first && !running) || (s.learning && running))
+                break;
+            start(*job);
+            ++busy;
+            running = true;
+        }
     }
 }
 
 PageTransfer* QtHttpClient::transfer(Job& job, const QUrl& url, std::optional<QByteArray> form, const QUrl& formPage)
 {
-    return new PageTransfer(m_manager, m_limits, url, job.url, std::move(form),
-                            {m_userAgent, m_acceptLanguage, m_tls, formPage, trace, m_buffers.bytes(), &m_rules},
+    return new PageTransfer(m_manager, job.service->limits, url, job.url, std::move(form),
+                            {m_userAgent, m_acceptLanguage, m_tls, formPage, trace, m_buffers.bytes(),
+                             &job.service->rules},
                             [this, &job] { finished(job); },
                             this);
 }
@@ -248,12 +329,13 @@ PageTransfer* QtHttpClient::transfer(Job& job, const QUrl& url, std::optional<QB
 void QtHttpClient::start(Job& job)
 {
     job.state = Job::State::Running;
-    job.sentInRound = m_pacing.consentRound();
-    job.direct = m_shape && job.pastHop && !job.pageAddress.isValid() && m_rules.learnsHops()
-                     ? m_rules.applyAddress(*m_shape, job.url)
+    Service& s = *job.service;
+    job.sentInRound = s.pacing.consentRound();
+    job.direct = s.shape && job.pastHop && !job.pageAddress.isValid() && s.rules.learnsHops()
+                     ? s.rules.applyAddress(*s.shape, job.url)
                      : QUrl();
     // An address made from the shape goes only where a redirect may go.
-    if (job.direct.isValid() && !m_rules.mayGo(job.direct, job.url, job.url))
+    if (job.direct.isValid() && !s.rules.mayGo(job.direct, job.url, job.url))
         job.direct = QUrl();
     job.triedPageAddress = job.triedPageAddress || job.direct.isValid();
     const QUrl& to = job.pageAddress.isValid() ? job.pageAddress : job.direct.isValid() ? job.direct : job.url;
@@ -268,11 +350,12 @@ void QtHttpClient::finished(Job& job)
     outcome.result.url = outcome.finalUrl;
     m_buffers.giveBack(std::exchange(job.page, std::move(outcome.page)).bytes);
     const HttpResult& r = outcome.result;
+    Service& s = *job.service;
     if (job.declining) {
         // The answer to the declined consent form.
         job.declining = false;
-        const bool formAgain = r.ok && isConsentBody(job.page, m_rules);
-        m_pacing.declineAnswered(r.ok, !formAgain);
+        const bool formAgain = r.ok && isConsentBody(job.page, s.rules);
+        s.pacing.declineAnswered(r.ok, !formAgain);
         if (formAgain) {
             note(QStringLiteral("consent form: met again after the decline"));
             if (!backToQuoteUrl(job))
@@ -290,9 +373,9 @@ void QtHttpClient::finished(Job& job)
         return;
     if (r.failure == FetchFailure::Refused && r.status != 403) {
         // A data request waits once; a page as often as the pacing allows.
-        const bool data = m_rules.pageFetching(job.url).isValid();
+        const bool data = s.rules.pageFetching(job.url).isValid();
         const qint64 wait =
-            m_pacing.slowDown(outcome.retryAfter, data && job.retries > 0 ? m_limits.maxRetries : job.retries);
+            s.pacing.slowDown(outcome.retryAfter, data && job.retries > 0 ? s.limits.maxRetries : job.retries);
         if (wait >= 0) {
             ++job.retries;
             note(QStringLiteral("the service asked to slow down: waiting %1 s").arg((wait + 999) / 1000));
@@ -303,7 +386,7 @@ void QtHttpClient::finished(Job& job)
             pump();
             return;
         }
-        if (const qint64 asked = m_pacing.askedTooLongMs(); asked > 0) {
+        if (const qint64 asked = s.pacing.askedTooLongMs(); asked > 0) {
             note(QStringLiteral("the service asked to wait %1 s: not waited").arg((asked + 999) / 1000));
             HttpResult refused = r;
             refused.askedWaitSeconds = int(std::min<qint64>((asked + 999) / 1000, 24 * 3600));
@@ -311,12 +394,12 @@ void QtHttpClient::finished(Job& job)
             return;
         }
     }
-    if (r.ok && isConsentBody(job.page, m_rules)) {
+    if (r.ok && isConsentBody(job.page, s.rules)) {
         consentMet(job, outcome.finalUrl, textOf(job.page));
         return;
     }
     if (r.ok)
-        m_pacing.answeredFine();
+        s.pacing.answeredFine();
     settle(job, r);
 }
 
@@ -335,7 +418,8 @@ void QtHttpClient::retryLater(Job& job)
 
 void QtHttpClient::consentMet(Job& job, const QUrl& pageUrl, const QString& page)
 {
-    switch (m_pacing.consentMet(job.sentInRound, job.askedAgain)) {
+    Service& s = *job.service;
+    switch (s.pacing.consentMet(job.sentInRound, job.askedAgain)) {
     case FetchPacing::Consent::WaitForDecline: // sent again once the decline is in
         job.state = Job::State::Queued;
         return;
@@ -355,7 +439,7 @@ void QtHttpClient::consentMet(Job& job, const QUrl& pageUrl, const QString& page
     }
     // Decline it, and take the page the service leads back to as the
     // answer. The cookies it sets stay in the manager's jar.
-    const auto decline = m_rules.declineConsent(page); // only met when the rules tell the form
+    const auto decline = s.rules.declineConsent(page); // only met when the rules tell the form
     const QUrl action = !decline ? QUrl()
                         : decline->action.isEmpty() ? pageUrl
                                                     : pageUrl.resolved(QUrl(decline->action));
@@ -365,7 +449,7 @@ void QtHttpClient::consentMet(Job& job, const QUrl& pageUrl, const QString& page
                                            "declined")));
         return;
     }
-    if (!m_rules.mayGo(action, job.url, pageUrl)) {
+    if (!s.rules.mayGo(action, job.url, pageUrl)) {
         settle(job, failure(FetchFailure::RedirectRefused,
                             QStringLiteral("The quote service's consent form would send the answer outside the "
                                            "quote service, to ") +
@@ -374,7 +458,7 @@ void QtHttpClient::consentMet(Job& job, const QUrl& pageUrl, const QString& page
     }
     note(QStringLiteral("consent form: met, declined"));
     job.declining = true;
-    m_pacing.declineSent();
+    s.pacing.declineSent();
     job.state = Job::State::Running;
     job.transfer = transfer(job, action, decline->body, pageUrl);
 }

@@ -11,6 +11,7 @@
 
 #include <deque>
 #include <memory>
+#include <vector>
 
 class QNetworkAccessManager;
 
@@ -54,11 +55,11 @@ public:
     ~QtHttpClient() override;
     HttpResult get(const QUrl& url) override;
     void fetchAhead(const QList<QUrl>& next) override;
-    int aheadLimit() const override { return m_pacing.ceiling(); }
+    int aheadLimit() const override;
     void abort() override;
     void newRun() override;
     // Requests going at once now (fewer than the limit after a 429).
-    int inFlightLimit() const { return m_pacing.inFlightLimit(); }
+    int inFlightLimit() const;
     // The browser identification sent with every request (the default
     // unless the user names another); refused when it holds control characters.
     bool setUserAgent(const QString& userAgent);
@@ -69,16 +70,21 @@ public:
     QString setTlsCiphers(const QString& ciphers, const QString& givenBy);
     QString setupError() const override;
     void recycle(QString text) override { m_buffers.giveBack(std::move(text)); }
-    // The rules of the service asked; given before keepCookiesIn.
-    void setServiceRules(ServiceRules rules) { m_rules = std::move(rules); }
+    // The rules of the service whose cookies and hop are kept; given before
+    // keepCookiesIn.
+    void setServiceRules(ServiceRules rules);
+    void serve(const QString& key, const ServiceRules& rules) override;
     // Keeps the service's lasting cookies in `file` between runs.
     void keepCookiesIn(const QString& file);
     bool holdsCookiesFor(const QUrl& url) const override;
     KeptToken keptToken() const override { return m_token; }
     void keepToken(const KeptToken& token) override;
+    QString keptValue(const QString& key) const override;
+    void keepValue(const QString& key, const QString& value) override;
 
 private:
     struct Job;
+    struct Service;
 
     void pump();
     void start(Job& job);
@@ -89,6 +95,9 @@ private:
     void drop(Job& job);
     PageTransfer* transfer(Job& job, const QUrl& url, std::optional<QByteArray> form, const QUrl& formPage);
     void note(const QString& line) const;
+    // The service whose rules a request to `url` follows.
+    Service& serviceOf(const QUrl& url);
+    std::unique_ptr<Job> jobFor(const QUrl& url);
     // Learns the service's redirect hop from a quote URL's answer, or, for
     // a page asked past it that went wrong, drops it and asks again at the
     // quote URL (then false: the page is not settled yet).
@@ -98,28 +107,23 @@ private:
     // page was not asked past the hop.
     bool backToQuoteUrl(Job& job);
     // The shape learned this run, kept for the next ones.
-    void keepShape();
+    void keepShape(Service& service);
 
     HttpLimits m_limits;
-    ServiceRules m_rules;
+    // The services asked, each with its rules, pacing and hop; the first is
+    // the one whose cookies and hop are kept between runs, and whose rules
+    // a request no other service claims follows.
+    std::vector<std::unique_ptr<Service>> m_services;
     PageBuffers m_buffers;
     QNetworkAccessManager* m_manager;
     std::deque<std::unique_ptr<Job>> m_jobs; // in the order they are asked for
     Job* m_waiting = nullptr;                // the page get() waits for
-    FetchPacing m_pacing;
     QByteArray m_userAgent;
     QByteArray m_acceptLanguage;
     QSslConfiguration m_tls;
     QString m_tlsError;
     KeptCookieJar* m_keptCookies = nullptr;
     KeptToken m_token;
-    std::optional<LearnedAddress> m_shape; // where the hop leads, learned this run
-    bool m_shapeIsPageAddress = false;    // learned from the page's own address after a 404
-    bool m_shapeKept = false;             // remembered from an earlier run
-    std::optional<KeptCookieJar::Address> m_kept; // the address kept for the next runs
-    bool m_answersDirectly = false;       // a quote URL gave its page without a hop
-    bool m_learning = false;              // no shape yet: one request at a time until the first answer
-    bool m_shapeDropped = false;          // it failed once this run: not learned again
 };
 
 } // namespace larkspire

@@ -10,12 +10,30 @@
 
 namespace larkspire {
 
-// One page asked for, fetched ahead or waited for.
+// One service the client asks: its rules, how politely it is asked, and the
+// redirect hop learned of it.
+struct QtHttpClient::Service {
+    Service(ServiceRules r, const HttpLimits& clientLimits)
+        : rules(std::move(r)), limits(rules.limits.value_or(clientLimits)), pacing(limits) {}
+    QString key;                        // as the caller named it; empty for the kept service
+    ServiceRules rules;
+    HttpLimits limits;
+    FetchPacing pacing;
+    std::optional<LearnedAddress> shape; // where the hop leads, learned this run
+    bool shapeIsPageAddress = false;    // learned from the page's own address after a 404
+    bool shapeKept = false;             // remembered from an earlier run
+    std::optional<KeptCookieJar::Address> kept; // the address kept for the next runs
+    bool answersDirectly = false;       // a quote URL gave its page without a hop
+    bool learning = false;              // no shape yet: one request at a time until the first answer
+    bool shapeDropped = false;          // it failed once this run: not learned again
+};
 
+// One page asked for, fetched ahead or waited for.
 struct QtHttpClient::Job {
-    explicit Job(QUrl u) : url(std::move(u)) {}
+    Job(QUrl u, Service& s) : url(std::move(u)), service(&s) {}
     enum class State { Queued, Running, Waiting, Done };
     QUrl url;
+    Service* service;               // whose rules, pacing and hop apply
     State state = State::Queued;
     HttpResult result;              // an ok one's body is in `page` until get() decodes it
     PageBody page;

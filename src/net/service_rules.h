@@ -5,7 +5,11 @@
 // how its redirect hop is learned. The client applies these rules and knows
 // nothing of the service otherwise. Rules left empty are the safe choice:
 // redirects only to the host and port asked, no form declined, no hop learned.
+#include "net/fetch_pacing.h"
+
 #include <QByteArray>
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -29,7 +33,23 @@ struct FormAnswer {
     QByteArray body;
 };
 
+using RequestHeaders = QList<QPair<QByteArray, QByteArray>>;
+
 struct ServiceRules {
+    // Whether a request to `url` is this service's: its rules, pacing and
+    // hop are the ones applied. Left empty: every request not claimed by
+    // another service's rules.
+    std::function<bool(const QUrl& url)> serves;
+    // Its own bounds (time, size, requests at once, waits); empty: the client's.
+    std::optional<HttpLimits> limits;
+    // The headers of each of its requests, when they are not a browser's
+    // page and script headers: the identification and languages given.
+    std::function<RequestHeaders(const QByteArray& userAgent, const QByteArray& acceptLanguage)> headers;
+    // Every answer's body is read and handed back, whatever its HTTP status
+    // (the caller reads the status from the body); otherwise an error
+    // status is a failure of its kind and its body is not read.
+    bool answersInBody = false;
+
     // The domain whose lasting cookies are kept between runs; empty: none.
     QString cookieDomain;
     // Whether a redirect, a form post or an address made from a learned

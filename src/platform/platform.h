@@ -23,6 +23,9 @@ struct Platform {
     // Fetches the quote pages; the host they come from.
     HttpClient* http = nullptr;
     QString quoteHost = kQuoteHost;
+    // Where the second company's quote API is asked, for what the quote
+    // service refuses; none: it is not asked.
+    QUrl nasdaqAddress;
     // The system clipboard and the spreadsheet program.
     Clipboard* clipboard = nullptr;
     SpreadsheetApplication* spreadsheet = nullptr;

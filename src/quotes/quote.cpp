@@ -94,7 +94,10 @@ void readPriceObject(QStringView price, Quote& quote)
     }
     quote.price = numberMember(price, u"regularMarketPrice");
     quote.change = numberMember(price, u"regularMarketChange");
-    quote.changePercent = numberMember(price, u"regularMarketChangePercent");
+    // The page writes a fraction (-0.0163993); a quote holds percent.
+    if (const auto fraction = numberMember(price, u"regularMarketChangePercent"))
+        if (QString percent = timesHundred(*fraction); !percent.isEmpty())
+            quote.changePercent = std::move(percent);
 }
 
 // The 2023 layout's header, "NasdaqGS - NasdaqGS Real Time Price. Currency
@@ -150,20 +153,9 @@ Quote quoteOf(const QuoteReading& reading, const QuotePage& cleaned, const QStri
     if (!quote.found)
         return quote;
     for (const QuoteCell& cell : QuoteCellTable) {
-        QuoteFigure& figure = quote.figures[size_t(cell.subItem - 1)];
         // Each raw value is looked up once, for the text and the number.
-        const auto raw = FindRawValue(reading.figures, QString::fromLatin1(cell.key));
-        if (!raw)
-            continue;
-        try {
-            figure.text = QuoteCellText(*raw, cell, formats);
-        } catch (const Failure& f) {
-            figure.failure = f;
-        }
-        if (isJsonNumber(*raw))
-            figure.raw = *raw;
-        if (figure.text)
-            figure.number = figureNumber(cell.display, *figure.text, figure.raw.value_or(QString()));
+        if (const auto raw = FindRawValue(reading.figures, QString::fromLatin1(cell.key)))
+            quote.figures[size_t(cell.subItem - 1)] = figureFromRaw(cell, *raw, formats);
     }
     switch (reading.layout) {
     case QuoteLayout::FetchedData:
@@ -189,15 +181,19 @@ Quote readQuote(const QuotePage& cleaned, const QString& upperSymbol, const Numb
     return quoteOf(ReadQuotePage(cleaned, upperSymbol), cleaned, upperSymbol, formats);
 }
 
-Quote readQuoteObject(QString object, const QString& upperSymbol, std::optional<QString> name,
-                      const NumberFormats& formats)
+QuoteFigure figureFromRaw(const QuoteCell& cell, const QString& raw, const NumberFormats& formats)
 {
-    QuoteReading reading;
-    reading.layout = QuoteLayout::FetchedData;
-    reading.title.TitleFound = true;
-    reading.title.Name = std::move(name);
-    reading.figures = QuotePage(std::move(object));
-    return quoteOf(reading, QuotePage(), upperSymbol, formats);
+    QuoteFigure figure;
+    try {
+        figure.text = QuoteCellText(raw, cell, formats);
+    } catch (const Failure& f) {
+        figure.failure = f;
+    }
+    if (isJsonNumber(raw))
+        figure.raw = raw;
+    if (figure.text)
+        figure.number = figureNumber(cell.display, *figure.text, figure.raw.value_or(QString()));
+    return figure;
 }
 
 std::optional<CellNumber> figureNumber(CellDisplay display, const QString& shown, const QString& raw)
@@ -262,6 +258,14 @@ QString describeQuote(const Quote& quote, const QLocale& locale)
         parts << when.join(QStringLiteral(", "));
     if (quote.price)
         parts << QStringLiteral("regular price ") + *quote.price;
+    static const std::pair<const char*, const char*> sources[] = {
+        {"list", "from the quote service's quote list"},
+        {"page", "from the quote service's page"},
+        {"nasdaq", "from Nasdaq's quote API"},
+    };
+    for (const auto& [name, from] : sources)
+        if (quote.source == QLatin1String(name))
+            parts << QString::fromLatin1(from);
     return parts.join(QStringLiteral(" - "));
 }
 

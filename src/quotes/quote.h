@@ -37,9 +37,9 @@ struct Quote {
     std::optional<qint64> time;         // the regular session's last price, UTC seconds
     std::optional<QString> price;       // the regular session's price, raw number text
     std::optional<QString> change;      // raw number text
-    std::optional<QString> changePercent; // a fraction as the page writes it (-0.0163993)
+    std::optional<QString> changePercent; // in percent (-1.63993), whatever unit the answer used
     qint64 retrieved = 0;               // when the page came, UTC seconds (set by the caller)
-    QString source;                     // where it came from: "list" or "page" (set by the caller)
+    QString source;                     // where it came from: "list", "page", "nasdaq" (set by the caller)
 
     const QuoteFigure& figure(int subItem) const { return figures[size_t(subItem - 1)]; }
 };
@@ -56,11 +56,11 @@ Quote readQuote(const QuotePage& cleaned, const QString& upperSymbol, const Numb
 // The sheet format of a market capitalisation shown in billions ("584.94B").
 inline constexpr char kBillionsFormat[] = "0.00,,,\"B\"";
 
-// Reads a quote from an object of the service's own JSON that holds the
-// eight keys as {"raw": ...} pairs and the context keys as the page's price
-// object has them: each figure exactly as a page's would be.
-Quote readQuoteObject(QString object, const QString& upperSymbol, std::optional<QString> name,
-                      const NumberFormats& formats);
+// A figure from its raw value as a page's JSON writes it (a number's own
+// digits, or a text): the cell's text as the window shows it, its number and
+// sheet format, or the failure a cell of that value is reported with. Every
+// source's figures are made here, whatever their answers look like.
+QuoteFigure figureFromRaw(const QuoteCell& cell, const QString& raw, const NumberFormats& formats);
 
 // Whether a figure as the window shows it is a number, and under which
 // number format a spreadsheet shows exactly that text, decided by how the

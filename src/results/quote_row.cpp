@@ -84,9 +84,7 @@ Cell fieldCell(const Quote& quote, const FieldDef& f)
         return numberCell(quote.price);
     if (n == QLatin1String("change"))
         return numberCell(quote.change);
-    // changePercent: the page's fraction in percent, with its own digits.
-    const QString percent = quote.changePercent ? timesHundred(*quote.changePercent) : QString();
-    return numberCell(percent.isEmpty() ? std::nullopt : std::optional<QString>(percent));
+    return numberCell(quote.changePercent); // percent, with the answer's own digits
 }
 
 } // namespace

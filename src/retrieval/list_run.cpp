@@ -5,11 +5,26 @@
 
 namespace larkspire {
 
-ListRun::ListRun(HttpClient* http, const QString& quoteHost, SourceChoice choice, const ListModel& symbols)
+ListRun::ListRun(HttpClient* http, const QString& quoteHost, SourceChoice choice, const ListModel& symbols,
+                 const QUrl& nasdaq)
     : m_http(http), m_symbols(symbols)
 {
     if (m_http)
-        m_run.emplace(*m_http, quoteHost, choice);
+        m_run.emplace(*m_http, quoteHost, choice, nasdaq);
+}
+
+void ListRun::countOther(const SymbolOutcome& outcome, ListRunEnd& end) const
+{
+    const QuoteSource* source = m_run ? m_run->source(outcome.source) : nullptr;
+    if (!source || !source->otherCompany() || !outcome.holdsAQuote())
+        return;
+    ++end.otherRows;
+    end.otherCompany = source->title();
+    for (int sub = 1; sub <= kFigureCount; ++sub) { // in the window's order
+        const QString header = QString::fromLatin1(figureAt(sub).header).trimmed();
+        if (!outcome.quote.figure(sub).text && !end.otherBlank.contains(header))
+            end.otherBlank << header;
+    }
 }
 
 QStringList ListRun::nextSymbols(int from, int limit) const
@@ -64,10 +79,13 @@ void ListRun::run(ListRunSink& sink)
             if (m_run)
                 m_run->read(outcome);
         });
+        countOther(outcome, end);
         sink.came(i, outcome);
     }
-    if (m_run)
+    if (m_run) {
         end.unread = m_run->unreadMessage();
+        end.givenUp = m_run->givenUpMessage();
+    }
     sink.ended(end);
 }
 

@@ -21,6 +21,13 @@ struct ListRunEnd {
     std::optional<QString> unread;   // pages came, not one could be read
     int tooLong = 0;                 // symbols longer than a symbol can be, left out
     bool stopped = false;            // the sink ended the run before its end
+    // A source gave up while a later one went on: why, and who was asked.
+    std::optional<QString> givenUp;
+    // The rows another company gave, who it is, and the window's columns it
+    // left blank in one of them at least.
+    int otherRows = 0;
+    QString otherCompany;
+    QStringList otherBlank;
 };
 
 class ListRunSink {
@@ -43,12 +50,14 @@ class ListRun final {
     Q_DISABLE_COPY_MOVE(ListRun)
 public:
     // No client: every fetch fails with "No connection to the internet is available".
-    ListRun(HttpClient* http, const QString& quoteHost, SourceChoice choice, const ListModel& symbols);
+    ListRun(HttpClient* http, const QString& quoteHost, SourceChoice choice, const ListModel& symbols,
+            const QUrl& nasdaq = QUrl());
     void run(ListRunSink& sink);
 
 private:
     // The symbols from this position on, as the list stands now.
     QStringList nextSymbols(int from, int limit) const;
+    void countOther(const SymbolOutcome& outcome, ListRunEnd& end) const;
 
     HttpClient* m_http;
     std::optional<QuoteRun> m_run;

@@ -1,91 +1,93 @@
 #include "retrieval/quote_run.h"
 
-#include "core/failure.h"
-#include "core/settings_store.h"
-#include "core/stored_values.h"
-#include "quotes/quote_page.h"
-#include "quotes/quote_list.h"
-#include "quotes/quote_url.h"
-#include "retrieval/quote_list_source.h"
+#include "sources/nasdaq/nasdaq_source.h"
+#include "sources/quote_service/quote_list.h"
+#include "sources/quote_service/quote_list_source.h"
+#include "sources/quote_service/quote_page_source.h"
 #include "symbols/symbol_rules.h"
-
-#include <QDateTime>
 
 #include <algorithm>
 
 namespace larkspire {
 
-std::optional<SourceChoice> sourceChoiceNamed(const QString& name)
-{
-    if (name == QStringLiteral("auto"))
-        return SourceChoice::Auto;
-    if (name == QStringLiteral("pages"))
-        return SourceChoice::Pages;
-    return std::nullopt;
-}
-
-SourceChoice sourceChoiceOf(const QString& given, const QString& settingsFolder)
-{
-    QString name = given;
-    if (name.isEmpty()) {
-        try {
-            name = SettingsStore(settingsFolder).read(kSettingsApplication, kSettingsSection, kKeyQuoteSource, QString());
-        } catch (const Failure&) {
-        }
-    }
-    return sourceChoiceNamed(name.trimmed()).value_or(SourceChoice::Auto);
-}
-
-bool SymbolOutcome::holdsAQuote() const
-{
-    return quote.found && std::any_of(quote.figures.begin(), quote.figures.end(),
-                                      [](const QuoteFigure& f) { return f.text.has_value(); });
-}
-
-QuoteRun::QuoteRun(HttpClient& http, QString quoteHost, SourceChoice choice)
-    : m_http(http), m_host(std::move(quoteHost))
+QuoteRun::QuoteRun(HttpClient& http, QString quoteHost, SourceChoice choice, QUrl nasdaq) : m_http(http)
 {
     m_http.newRun();
-    if (choice == SourceChoice::Auto)
-        m_sources.push_back(std::make_unique<QuoteListSource>(m_http, m_host));
+    // One line a source, in the order chosen.
+    for (const QString& name : choice.names) {
+        if (name == QStringLiteral("list")) {
+            auto made = std::make_unique<QuoteListSource>(m_http, quoteHost);
+            m_list = made.get();
+            m_sources.push_back(std::move(made));
+        } else if (name == QStringLiteral("page")) {
+            // The list's crumb waits for the cookie a page brings.
+            m_sources.push_back(std::make_unique<QuotePageSource>(m_http, quoteHost, [this](const HttpResult& page) {
+                if (m_list)
+                    m_list->pageCame(page);
+            }));
+        } else if (name == QStringLiteral("nasdaq") && nasdaq.isValid()) {
+            m_sources.push_back(std::make_unique<NasdaqSource>(m_http, nasdaq));
+        }
+    }
 }
 
 QuoteRun::~QuoteRun() = default;
 
+const QuoteSource* QuoteRun::source(const QString& name) const
+{
+    for (const auto& s : m_sources)
+        if (s->name() == name)
+            return s.get();
+    return nullptr;
+}
+
 int QuoteRun::lookahead() const
 {
     const int pages = 4 * m_http.aheadLimit();
-    return m_sources.empty() ? pages : std::max<int>(pages, 2 * kListGroupSize);
+    return source(QStringLiteral("list")) ? std::max<int>(pages, 2 * kListGroupSize) : pages;
 }
 
-QUrl QuoteRun::urlOf(const QString& symbol)
-{
-    auto at = m_urls.find(symbol);
-    if (at == m_urls.end())
-        at = m_urls.insert(symbol, quoteUrl(m_host, symbol));
-    return *at;
-}
-
-QList<QUrl> QuoteRun::aheadOf(const QList<QUrl>& first, const QStringList& nextUpper, qsizetype pages)
+QList<QUrl> QuoteRun::aheadOf(const QList<QUrl>& first, const QStringList& nextUpper) const
 {
     QList<QUrl> urls = first;
     bool settled = true;
-    for (const auto& source : m_sources) {
-        for (const QUrl& url : source->ahead())
+    bool givenUp = true;
+    for (size_t k = 0; k < m_sources.size(); ++k) {
+        AheadAsk ask{nextUpper,
+                     [&, k](const QString& symbol) {
+                         return std::any_of(m_sources.begin(), m_sources.begin() + qsizetype(k),
+                                            [&](const auto& s) { return s->mayGive(symbol); });
+                     },
+                     settled, givenUp, m_http.aheadLimit()};
+        for (const QUrl& url : m_sources[k]->ahead(ask))
             if (!urls.contains(url))
                 urls << url;
-        settled = settled && source->settled();
-    }
-    // Pages only for symbols no source before them may still give, and
-    // none while a source's first answer is awaited.
-    for (qsizetype k = 0; settled && k < nextUpper.size() && pages < m_http.aheadLimit(); ++k) {
-        const QString& symbol = nextUpper[k];
-        if (std::any_of(m_sources.begin(), m_sources.end(), [&](const auto& s) { return s->mayGive(symbol); }))
-            continue;
-        urls << urlOf(symbol);
-        ++pages;
+        settled = settled && m_sources[k]->settled();
+        givenUp = givenUp && m_sources[k]->givenUp();
     }
     return urls;
+}
+
+bool QuoteRun::everyGivenUp() const
+{
+    return std::all_of(m_sources.begin(), m_sources.end(), [](const auto& s) { return s->givenUp(); });
+}
+
+SymbolOutcome QuoteRun::notAsked(const QString& upperSymbol) const
+{
+    SymbolOutcome outcome;
+    outcome.symbol = upperSymbol;
+    outcome.notAsked = true;
+    for (const auto& s : m_sources)
+        if (const auto why = s->refusal(); why && outcome.fetch.error.isEmpty()) {
+            outcome.fetch.failure = FetchFailure::Refused;
+            outcome.fetch.error = *why + QStringLiteral("; not asked again this run");
+        }
+    if (outcome.fetch.error.isEmpty()) {
+        outcome.fetch.failure = FetchFailure::NotFound;
+        outcome.fetch.error = QStringLiteral("no source of this run gives this symbol");
+    }
+    return outcome;
 }
 
 SymbolOutcome QuoteRun::fetch(const QString& symbol, const QStringList& next)
@@ -95,36 +97,42 @@ SymbolOutcome QuoteRun::fetch(const QString& symbol, const QStringList& next)
     for (const QString& s : next)
         if (isFetchable(s))
             nextUpper << symbolToSend(s.toUpper());
-    const auto nameAhead = [&](const QList<QUrl>& first) { m_http.fetchAhead(aheadOf(first, nextUpper, 0)); };
-    for (const auto& source : m_sources)
-        if (auto given = source->take(upper, nextUpper, nameAhead))
+    const auto nameAhead = [&](const QList<QUrl>& first) { m_http.fetchAhead(aheadOf(first, nextUpper)); };
+    std::optional<SymbolOutcome> refused; // the first source's refusal, kept when no later one gives it
+    QStringList refusedBy;
+    for (const auto& source : m_sources) {
+        if (!source->serves(upper))
+            continue;
+        if (source->givenUp()) {
+            if (source->refusal())
+                refusedBy << source->name();
+            continue;
+        }
+        auto given = source->take(upper, nextUpper, nameAhead);
+        if (!given)
+            continue;
+        // A page or an answer that came is the source's word; so is a
+        // failure that is no refusal, unless an earlier source refused.
+        if (given->fetched() || (!refused && !passesOn(given->fetch))) {
+            given->refusedBy = refusedBy;
+            given->stop = everyGivenUp();
             return std::move(*given);
-    const QUrl page = urlOf(upper);
-    m_http.fetchAhead(aheadOf({page}, nextUpper, 1));
-    SymbolOutcome outcome;
-    outcome.symbol = upper;
-    outcome.source = QStringLiteral("page");
-    outcome.fetch = m_http.get(page);
-    outcome.stop = m_watch.fetched(outcome.fetch);
-    for (const auto& source : m_sources)
-        source->pageCame(outcome.fetch);
+        }
+        refusedBy << source->name();
+        if (!refused)
+            refused = std::move(given);
+    }
+    SymbolOutcome outcome = refused ? std::move(*refused) : notAsked(upper);
+    outcome.refusedBy = refusedBy;
+    outcome.stop = everyGivenUp();
     return outcome;
 }
 
 void QuoteRun::read(SymbolOutcome& outcome)
 {
-    if (outcome.read)
-        return;
+    if (!outcome.read && outcome.reader)
+        outcome.reader->read(outcome);
     outcome.read = true;
-    // A page held nowhere else is cleaned where it stands.
-    QuotePage cleaned(CleanQuotePage(std::exchange(outcome.fetch.body, QString())));
-    outcome.quote = readQuote(cleaned, outcome.symbol, m_formats);
-    outcome.quote.source = outcome.source;
-    m_http.recycle(cleaned.takeText());
-    if (outcome.fetched()) {
-        outcome.quote.retrieved = QDateTime::currentSecsSinceEpoch();
-        m_watch.read(outcome.quote.found);
-    }
 }
 
 SymbolOutcome QuoteRun::next(const QString& symbol, const QStringList& next)
@@ -132,6 +140,41 @@ SymbolOutcome QuoteRun::next(const QString& symbol, const QStringList& next)
     SymbolOutcome outcome = fetch(symbol, next);
     read(outcome);
     return outcome;
+}
+
+QString QuoteRun::refusalMessage() const
+{
+    QStringList why;
+    for (const auto& s : m_sources)
+        if (const auto refusal = s->refusal())
+            why << *refusal;
+    if (why.isEmpty())
+        why << QStringLiteral("No source of quotes answers");
+    return why.join(QStringLiteral("; ")) + QStringLiteral("; the run stops here. Try again later.");
+}
+
+std::optional<QString> QuoteRun::givenUpMessage() const
+{
+    if (everyGivenUp())
+        return std::nullopt;
+    for (size_t k = 0; k < m_sources.size(); ++k) {
+        const auto refusal = m_sources[k]->refusal();
+        if (!refusal)
+            continue;
+        for (size_t j = k + 1; j < m_sources.size(); ++j)
+            if (!m_sources[j]->givenUp())
+                return *refusal + QStringLiteral("; its symbols were asked of ") + m_sources[j]->title() +
+                       QLatin1Char('.');
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> QuoteRun::unreadMessage() const
+{
+    for (const auto& s : m_sources)
+        if (auto message = s->unreadMessage())
+            return message;
+    return std::nullopt;
 }
 
 } // namespace larkspire

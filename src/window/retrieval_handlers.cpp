@@ -30,6 +30,17 @@ QString runSummary(const QStringList& noQuote, bool stopped)
     return text;
 }
 
+// What the end of a run says of the rows another company gave.
+QString otherRows(const ListRunEnd& end)
+{
+    if (end.otherRows == 0)
+        return QString();
+    QString text = QStringLiteral("\r\r%1 row(s) came from %2").arg(end.otherRows).arg(end.otherCompany);
+    if (!end.otherBlank.isEmpty())
+        text += QStringLiteral(", which leaves blank: ") + end.otherBlank.join(QStringLiteral(", "));
+    return text + QLatin1Char('.');
+}
+
 } // namespace
 
 // The window's side of a run: its progress, pointer and boxes, each in the
@@ -75,8 +86,10 @@ public:
             // A symbol the service does not know gets no row and no report,
             // as its page once said so with a title of its own; a service
             // that asks for a long wait gets one box: the run's.
+            // One the sources that serve it had given up on before it was
+            // reached is named in the end box.
             const bool unknown = outcome.fetch.failure == FetchFailure::NotFound;
-            if (!outcome.fetched() && !unknown && outcome.fetch.askedWaitSeconds == 0)
+            if (!outcome.fetched() && !unknown && outcome.fetch.askedWaitSeconds == 0 && !outcome.notAsked)
                 // which symbol first, then what went wrong
                 throw Failure(outcome.symbol + QStringLiteral(": ") + outcome.fetch.error);
         });
@@ -104,11 +117,13 @@ public:
         step(238, [&] { w.m_ui.progressBar->setBarText(QStringLiteral("Progress Bar")); });
         if (end.unread)
             w.message(*end.unread);
+        if (end.givenUp)
+            w.message(*end.givenUp);
         if (end.tooLong > 0)
             w.message(QStringLiteral("%1 symbol(s) longer than %2 characters were left out.")
                           .arg(end.tooLong)
                           .arg(kMaxSymbolChars));
-        step(240, [&] { w.message(QStringLiteral("Done.") + runSummary(noQuote, end.stopped)); });
+        step(240, [&] { w.message(QStringLiteral("Done.") + runSummary(noQuote, end.stopped) + otherRows(end)); });
     }
 
 private:
@@ -194,7 +209,7 @@ void MainWindow::retrieveQuotes()
     StepRunner step(*m_platform.dialogs, QStringLiteral("Form1"), QStringLiteral("PushButton17_Click"));
     runHandler([&] {
         ListRun run(m_platform.http, m_platform.quoteHost, sourceChoiceOf(QString(), m_platform.settingsFolder),
-                    symbolList());
+                    symbolList(), m_platform.nasdaqAddress);
         step(100, [&] { resultsList().clear(); });
         RunSteps steps(*this, step);
         run.run(steps);

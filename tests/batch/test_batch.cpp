@@ -15,7 +15,7 @@
 #include "core/stored_values.h"
 #include "net/qt_http_client.h"
 #include "quotes/quote_url.h"
-#include "retrieval/quote_service.h"
+#include "sources/quote_service/quote_service.h"
 #include "support/program_runner.h"
 #include "support/quote_server.h"
 #include "support/small_page.h"

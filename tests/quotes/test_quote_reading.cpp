@@ -247,11 +247,11 @@ TEST(QuoteReading, theQuotesContextComesFromItsOwnPriceObjectOrHeader)
     };
     const Case cases[] = {
         {"present", QStringLiteral("GBp"), QStringLiteral("LSE"), QStringLiteral("1700000001"),
-         "GBp|LSE|EQUITY|POST|1700000001|145.81|-3.21001|-0.0163993"},
+         "GBp|LSE|EQUITY|POST|1700000001|145.81|-3.21001|-1.63993"},
         {"absent", std::nullopt, std::nullopt, QStringLiteral("1700000001"),
-         "-|-|EQUITY|POST|1700000001|145.81|-3.21001|-0.0163993"},
+         "-|-|EQUITY|POST|1700000001|145.81|-3.21001|-1.63993"},
         {"hostile", QString(41, QLatin1Char('X')), QStringLiteral("Nasdaq\x1b[2J"), QStringLiteral("1.7e9"),
-         "-|-|EQUITY|POST|-|145.81|-3.21001|-0.0163993"},
+         "-|-|EQUITY|POST|-|145.81|-3.21001|-1.63993"},
     };
     auto text = [](const auto& v) {
         if constexpr (std::is_same_v<std::decay_t<decltype(v)>, std::optional<qint64>>)

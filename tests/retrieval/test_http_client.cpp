@@ -1,7 +1,7 @@
 #include "core/text_decoding.h"
 #include "net/browser_identity.h"
 #include "net/qt_http_client.h"
-#include "retrieval/quote_service.h"
+#include "sources/quote_service/quote_service.h"
 #include "quotes/quote_url.h"
 #include "support/quote_server.h"
 

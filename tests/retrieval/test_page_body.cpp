@@ -5,7 +5,7 @@
 #include "net/body_inflater.h"
 #include "net/page_body.h"
 #include "net/qt_http_client.h"
-#include "retrieval/quote_service.h"
+#include "sources/quote_service/quote_service.h"
 #include "quotes/consent_form.h"
 #include "quotes/quote_url.h"
 #include "support/quote_server.h"

@@ -5,7 +5,7 @@
 #include "quotes/quote_url.h"
 #include "results/quote_row.h"
 #include "retrieval/quote_run.h"
-#include "retrieval/quote_service.h"
+#include "sources/quote_service/quote_service.h"
 #include "support/quote_list_service.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 #include "core/stored_values.h"
 #include "platform/qt_clipboard.h"
 #include "net/qt_http_client.h"
-#include "retrieval/quote_service.h"
+#include "sources/quote_service/quote_service.h"
 #include "platform/xlsx_spreadsheet.h"
 #include "support/scripted_dialogs.h"
 #include "window/main_window.h"
@@ -30,6 +30,7 @@ protected:
         p.clipboard = &clipboard;
         p.spreadsheet = &spreadsheet;
         p.quoteHost = quoteHost;
+        p.nasdaqAddress = nasdaqAddress;
         return p;
     }
     MainWindow& start()
@@ -61,6 +62,7 @@ protected:
     // Created by tests that fetch pages; no proxy, short limits.
     std::unique_ptr<QtHttpClient> http;
     QString quoteHost = QStringLiteral("127.0.0.1:9");
+    QUrl nasdaqAddress; // none: the second company is not asked
     // The real clipboard; a spreadsheet program that is there unless a test
     // says otherwise, whose opened files are recorded instead of shown.
     QtClipboard clipboard;

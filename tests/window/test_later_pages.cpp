@@ -209,7 +209,8 @@ TEST_F(LaterPages, eachRowSaysWhatItsFiguresMean)
     const QModelIndex cell = window->resultsList().index(0, 3);
     const QString tip = cell.data(Qt::ToolTipRole).toString();
     EXPECT_TRUE(tip.startsWith(QStringLiteral("AAPL - Apple Inc. - USD, NasdaqGS - "))) << tip.toStdString();
-    EXPECT_TRUE(tip.endsWith(QStringLiteral(", post - regular price 145.81"))) << tip.toStdString();
+    EXPECT_TRUE(tip.endsWith(QStringLiteral(", post - regular price 145.81 - from the quote service's page")))
+        << tip.toStdString();
     EXPECT_EQ(cell.data(Qt::AccessibleDescriptionRole).toString(), tip);
     EXPECT_EQ(window->resultsList().index(0, 0).data(Qt::AccessibleDescriptionRole).toString(),
               QStringLiteral("not ticked - ") + tip);

@@ -1,7 +1,7 @@
 // The service's quote list read into the same Quote its page gives, for every
 // kind of instrument, and every answer that is not the list's refused whole.
 #include "quotes/quote.h"
-#include "quotes/quote_list.h"
+#include "sources/quote_service/quote_list.h"
 #include "support/quote_page_generator.h"
 
 #include <gtest/gtest.h>
@@ -110,4 +110,41 @@ TEST(QuoteList, addressesEncodeSymbolsAsTheQuoteUrlAndTheCrumbWhole)
         EXPECT_TRUE(isUsableCrumb(QString::fromLatin1(crumb))) << crumb;
     for (const QString& crumb : {QString(), QStringLiteral("a b"), QStringLiteral("<html>"), QString(65, u'a')})
         EXPECT_FALSE(isUsableCrumb(crumb)) << crumb.toStdString();
+}
+
+// A figure the answer does not hold is blank, never made up: absent, null or
+// a string; one written with an exponent is kept, as a page keeps it. The
+// change percent is the list's own percent, not moved to a fraction.
+TEST(QuoteList, aFigureTheAnswerDoesNotHoldIsBlankAndAnExponentIsKept)
+{
+    const char* const keys[] = {"postMarketPrice",   "regularMarketOpen",          "regularMarketDayLow",
+                                "regularMarketDayHigh", "regularMarketVolume",     "averageDailyVolume3Month",
+                                "marketCap",          "regularMarketPreviousClose", "regularMarketPrice",
+                                "regularMarketChange", "regularMarketChangePercent"};
+    const struct {
+        const char* value; // what stands after the key; null: the key is absent
+        const char* kept;  // the raw number the quote holds; null: none
+    } values[] = {{nullptr, nullptr}, {"null", nullptr}, {"\"12.5\"", nullptr}, {"{}", nullptr},
+                  {"1e-7", "1e-7"},   {"1.5E2", "1.5E2"}, {"-1.63993", "-1.63993"}};
+    for (const char* key : keys)
+        for (const auto& [value, kept] : values) {
+            QByteArray object = "{\"symbol\":\"AAPL\",\"shortName\":\"Apple Inc.\",\"regularMarketTime\":1700000001";
+            if (value)
+                object += ",\"" + QByteArray(key) + "\":" + value;
+            object += '}';
+            const auto quotes = readQuoteList(QString::fromUtf8(test::quoteListAnswer({object})), {QStringLiteral("AAPL")},
+                                              english);
+            ASSERT_TRUE(quotes && quotes->contains(QStringLiteral("AAPL"))) << key;
+            const Quote& q = (*quotes)[QStringLiteral("AAPL")];
+            std::optional<QString> got = QLatin1String(key) == QLatin1String("regularMarketPrice")    ? q.price
+                                         : QLatin1String(key) == QLatin1String("regularMarketChange") ? q.change
+                                         : QLatin1String(key) == QLatin1String("regularMarketChangePercent")
+                                             ? q.changePercent
+                                             : std::nullopt;
+            for (const QuoteCell& cell : QuoteCellTable)
+                if (QLatin1String(cell.key) == QLatin1String(key))
+                    got = q.figure(cell.subItem).raw;
+            EXPECT_EQ(got.value_or(QStringLiteral("blank")), QString::fromLatin1(kept ? kept : "blank"))
+                << key << " " << (value ? value : "absent");
+        }
 }

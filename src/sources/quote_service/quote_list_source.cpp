@@ -1,6 +1,6 @@
-#include "retrieval/quote_list_source.h"
+#include "sources/quote_service/quote_list_source.h"
 
-#include "quotes/quote_list.h"
+#include "sources/quote_service/quote_list.h"
 #include "quotes/quote_url.h"
 
 #include <QDateTime>
@@ -52,7 +52,7 @@ std::optional<SymbolOutcome> QuoteListSource::take(const QString& upperSymbol, c
         outcome.fetch.ok = true;
         outcome.fetch.status = 200;
         outcome.quote = *quote;
-        outcome.quote.source = outcome.source = QStringLiteral("list");
+        outcome.quote.source = outcome.source = name();
         outcome.read = true;
         return outcome;
     };
@@ -214,8 +214,9 @@ void QuoteListSource::giveUp(const QString& why)
     m_pending.clear();
 }
 
-QList<QUrl> QuoteListSource::ahead() const
+QList<QUrl> QuoteListSource::ahead(const AheadAsk& ask) const
 {
+    (void)ask;
     QList<QUrl> urls;
     for (const Group& group : m_pending)
         urls << group.url;

@@ -1,4 +1,4 @@
-#include "retrieval/run_watch.h"
+#include "sources/quote_service/run_watch.h"
 
 #include "net/page_transfer.h"
 
@@ -19,16 +19,14 @@ bool RunWatch::fetched(const HttpResult& result)
 
 void RunWatch::read(bool quoteFound) { m_pagesRead += quoteFound ? 1 : 0; }
 
-QString RunWatch::refusalMessage() const
+QString RunWatch::refusal() const
 {
     if (m_askedWait > 0)
-        return QStringLiteral("The quote service refuses requests (HTTP %1 %2) and asks to wait %3 s before the next; "
-                              "the run stops here. Try again later.")
+        return QStringLiteral("The quote service refuses requests (HTTP %1 %2) and asks to wait %3 s before the next")
             .arg(m_lastRefusal)
             .arg(httpStatusPhrase(m_lastRefusal))
             .arg(m_askedWait);
-    return QStringLiteral("The quote service keeps refusing requests (HTTP %1 %2); the run stops here. Try again "
-                          "later.")
+    return QStringLiteral("The quote service keeps refusing requests (HTTP %1 %2)")
         .arg(m_lastRefusal)
         .arg(httpStatusPhrase(m_lastRefusal));
 }

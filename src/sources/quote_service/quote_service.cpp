@@ -1,4 +1,4 @@
-#include "retrieval/quote_service.h"
+#include "sources/quote_service/quote_service.h"
 
 #include "quotes/consent_form.h"
 #include "quotes/quote_url.h"

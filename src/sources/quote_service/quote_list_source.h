@@ -6,7 +6,7 @@
 // more crumb; a second refusal, a "slow down", or two failing requests give
 // the list up for the run, and every symbol it did not give goes to its page.
 #include "quotes/number_format.h"
-#include "retrieval/quote_source.h"
+#include "sources/common/quote_source.h"
 
 #include <QHash>
 #include <QSet>
@@ -19,12 +19,16 @@ class QuoteListSource final : public QuoteSource {
 public:
     QuoteListSource(HttpClient& http, QString quoteHost);
 
+    QString name() const override { return QStringLiteral("list"); }
+    QString title() const override { return QStringLiteral("the quote service's quote list"); }
     std::optional<SymbolOutcome> take(const QString& upperSymbol, const QStringList& next,
                                       const std::function<void(const QList<QUrl>&)>& nameAhead) override;
-    QList<QUrl> ahead() const override;
+    QList<QUrl> ahead(const AheadAsk& ask) const override;
     bool mayGive(const QString& upperSymbol) const override;
     bool settled() const override { return m_answered || m_givenUp; }
-    void pageCame(const HttpResult& page) override;
+    bool givenUp() const override { return m_givenUp; }
+    // A page of the run came: the service's cookies are held now.
+    void pageCame(const HttpResult& page);
 
     // What the list did, for --check.
     enum class Crumb { None, Kept, Fetched, Refused };

@@ -1,4 +1,4 @@
-#include "quotes/quote_list.h"
+#include "sources/quote_service/quote_list.h"
 
 #include "core/plain_text.h"
 #include "quotes/json_scan.h"
@@ -10,6 +10,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
+
+#include <algorithm>
 
 #include <vector>
 
@@ -104,29 +106,6 @@ QStringView rawNumber(QStringView value)
     return isJsonNumber(value) ? value : QStringView();
 }
 
-// A percentage as the fraction the page writes (-1.63993 is -0.0163993):
-// the decimal point moved two places, digits kept. Nothing for an exponent.
-QString percentAsFraction(QStringView percent)
-{
-    if (percent.contains(u'e') || percent.contains(u'E'))
-        return QString();
-    const bool negative = percent.startsWith(u'-');
-    const QStringView digitsAndPoint = percent.mid(negative ? 1 : 0);
-    const qsizetype point = digitsAndPoint.indexOf(u'.');
-    const QStringView whole = point < 0 ? digitsAndPoint : digitsAndPoint.left(point);
-    const QString digits = whole.toString() + (point < 0 ? QString() : digitsAndPoint.mid(point + 1).toString());
-    const qsizetype wholeDigits = whole.size() - 2;
-    QString text = wholeDigits <= 0 ? QString(QStringLiteral("0.") + QString(-wholeDigits, u'0') + digits)
-                                    : QString(digits.left(wholeDigits) + QLatin1Char('.') + digits.mid(wholeDigits));
-    while (text.size() > 1 && text.startsWith(u'0') && text[1] != u'.')
-        text.remove(0, 1);
-    while (text.contains(u'.') && (text.endsWith(u'0') || text.endsWith(u'.')))
-        text.chop(1);
-    if (negative && text != QStringLiteral("0"))
-        text.prepend(u'-');
-    return text;
-}
-
 // The name the symbol's page title shows: the short name, else the long one.
 std::optional<QString> nameOf(const std::vector<Member>& members)
 {
@@ -147,33 +126,52 @@ std::optional<QString> nameOf(const std::vector<Member>& members)
     return std::nullopt;
 }
 
-// The object as a page's price object writes it: the eight figures as
-// {"raw": ...} pairs, the context under the page's own keys.
-QString asPriceObject(const std::vector<Member>& members)
+// A short plain text member: at most kMaxContextChars, no control characters.
+std::optional<QString> contextText(const std::vector<Member>& members, QStringView key)
 {
-    QString object = QStringLiteral("{");
-    auto add = [&object](QStringView key, QStringView value) {
-        if (object.size() > 1)
-            object += QLatin1Char(',');
-        object += QLatin1Char('"') + key + QStringLiteral("\":") + value;
-    };
-    for (const QuoteCell& cell : QuoteCellTable) {
-        const QString key = QString::fromLatin1(cell.key);
-        if (const QStringView raw = rawNumber(memberValue(members, key)); !raw.isEmpty())
-            add(key, QString(QStringLiteral("{\"raw\":") + raw + QStringLiteral(",\"fmt\":\"\"}")));
+    const QStringView value = memberValue(members, key);
+    if (!value.startsWith(u'"') || value.size() > 8 * kMaxContextChars)
+        return std::nullopt;
+    auto text = DecodeJsonString(value, 0);
+    if (!text || text->isEmpty() || text->size() > kMaxContextChars ||
+        std::any_of(text->begin(), text->end(), [](QChar c) { return isControlCharacter(c.unicode()); }))
+        return std::nullopt;
+    return text;
+}
+
+std::optional<QString> numberText(const std::vector<Member>& members, QStringView key)
+{
+    const QStringView raw = rawNumber(memberValue(members, key));
+    return raw.isEmpty() ? std::nullopt : std::optional<QString>(raw.toString());
+}
+
+// One entry of the list read into a quote. The list names its figures with
+// the page's keys and writes them in the page's units, so each figure is
+// made from its raw number as a page's is; its change percent is percent.
+Quote entryQuote(const std::vector<Member>& members, const QString& upperSymbol, const NumberFormats& formats)
+{
+    Quote quote;
+    quote.symbol = upperSymbol;
+    quote.layout = QuoteLayout::FetchedData;
+    quote.found = true;
+    quote.name = nameOf(members);
+    for (const QuoteCell& cell : QuoteCellTable)
+        if (const auto raw = numberText(members, QString::fromLatin1(cell.key)))
+            quote.figures[size_t(cell.subItem - 1)] = figureFromRaw(cell, *raw, formats);
+    quote.currency = contextText(members, u"currency");
+    quote.exchange = contextText(members, u"fullExchangeName");
+    quote.quoteType = contextText(members, u"quoteType");
+    quote.marketState = contextText(members, u"marketState");
+    if (const auto time = numberText(members, u"regularMarketTime")) {
+        bool ok = false;
+        const qint64 seconds = time->toLongLong(&ok);
+        if (ok && seconds >= 0)
+            quote.time = seconds;
     }
-    for (const char16_t* key : {u"currency", u"quoteType", u"marketState"})
-        if (const QStringView value = memberValue(members, key); value.startsWith(u'"'))
-            add(key, value);
-    if (const QStringView value = memberValue(members, u"fullExchangeName"); value.startsWith(u'"'))
-        add(u"exchangeName", value);
-    for (const char16_t* key : {u"regularMarketTime", u"regularMarketPrice", u"regularMarketChange"})
-        if (const QStringView raw = rawNumber(memberValue(members, key)); !raw.isEmpty())
-            add(key, raw);
-    if (const QString fraction = percentAsFraction(rawNumber(memberValue(members, u"regularMarketChangePercent")));
-        !fraction.isEmpty())
-        add(u"regularMarketChangePercent", fraction);
-    return object + QLatin1Char('}');
+    quote.price = numberText(members, u"regularMarketPrice");
+    quote.change = numberText(members, u"regularMarketChange");
+    quote.changePercent = numberText(members, u"regularMarketChangePercent");
+    return quote;
 }
 
 } // namespace
@@ -242,7 +240,7 @@ std::optional<QHash<QString, Quote>> readQuoteList(const QString& answer, const 
             return std::nullopt; // a quote nobody asked for: nothing of this answer is trusted
         const QString upper = symbol->toUpper();
         if (!quotes.contains(upper))
-            quotes.insert(upper, readQuoteObject(asPriceObject(members), upper, nameOf(members), formats));
+            quotes.insert(upper, entryQuote(members, upper, formats));
     }
     return quotes;
 }
