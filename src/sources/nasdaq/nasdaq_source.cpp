@@ -101,7 +101,8 @@ std::optional<SymbolOutcome> NasdaqSource::take(const QString& upperSymbol, cons
                 answers[k] = readNasdaqAnswer(r.status, r.body);
                 m_http.recycle(std::move(results[k].body));
             }
-            m_stages << QStringLiteral("GET ") + shownUrl(urls[k]) + QStringLiteral(": ") + answers[k].said;
+            m_stages << QStringLiteral("GET ") + shownUrl(urls[k]) + QStringLiteral(": ") +
+                            (r.ok ? QStringLiteral("HTTP %1, ").arg(r.status) : QString()) + answers[k].said;
             if (answers[k].kind == NasdaqAnswer::Kind::Refused) {
                 m_http.fetchAhead({});
                 return refused(upperSymbol, r, answers[k].said);
