@@ -34,7 +34,12 @@ QStringList symbolsToFetch(const CommandLine& cl, const BatchServices& services)
 {
     QStringList symbols = cl.symbols;
     for (const QString& file : cl.files) {
-        const qsizetype leftOut = readSymbolFile(file, [&](const QStringList& batch) { symbols += batch; });
+        // Comment lines ("#", indented or not) and blank lines are no symbols.
+        const qsizetype leftOut = readSymbolFile(file, [&](const QStringList& batch) {
+            for (const QString& line : batch)
+                if (!isCommentLine(line))
+                    symbols << line;
+        });
         if (leftOut > 0)
             say(services.err, QStringLiteral("larkspire: %1 line(s) of %2 longer than %3 characters were left out")
                                   .arg(leftOut)
@@ -167,6 +172,13 @@ bool fetchRows(const CommandLine& cl, const BatchServices& services, const QStri
         const QString& given = symbols[i];
         if (services.progress)
             say(services.err, QStringLiteral("[%1/%2] %3").arg(i + 1).arg(symbols.size()).arg(given));
+        if (cannotBeASymbol(given)) {
+            const QString why = QStringLiteral("not a symbol (a comment, or a blank inside it); not asked");
+            say(services.err, given + QStringLiteral(": ") + why);
+            plan.entries.push_back(JsonEntry{symbolToSend(given), why, {}});
+            allRows = false;
+            continue;
+        }
         const SymbolOutcome outcome = run.next(given, symbols.mid(i + 1, run.lookahead()));
         const Quote& quote = outcome.quote;
         std::optional<QString> error;
@@ -188,6 +200,12 @@ bool fetchRows(const CommandLine& cl, const BatchServices& services, const QStri
             plan.entries.push_back(JsonEntry{outcome.symbol, error, {}});
             if (outcome.stop) {
                 say(services.err, QStringLiteral("larkspire: ") + run.refusalMessage());
+                // Every symbol is named: those after it were not asked.
+                for (qsizetype k = i + 1; k < symbols.size(); ++k) {
+                    const QString why = QStringLiteral("not asked: the run stopped before it");
+                    say(services.err, symbols[k] + QStringLiteral(": ") + why);
+                    plan.entries.push_back(JsonEntry{symbolToSend(symbols[k].toUpper()), why, {}});
+                }
                 break;
             }
             continue;
@@ -198,7 +216,10 @@ bool fetchRows(const CommandLine& cl, const BatchServices& services, const QStri
                 allRows = false;
             }
         // The window's row, or the fields chosen.
-        plan.table.rows.push_back(plan.names.isEmpty() ? windowRow(quote, cl.names ? *quote.name : given)
+        // A name in data has no blank before or after it, whichever source
+        // gave it; the text format keeps the window's own.
+        const QString name = cl.names ? (cl.format == BatchFormat::Text ? *quote.name : quote.name->trimmed()) : QString();
+        plan.table.rows.push_back(plan.names.isEmpty() ? windowRow(quote, cl.names ? name : given)
                                                        : fieldRow(quote, plan.names));
         plan.entries.push_back(JsonEntry{outcome.symbol, std::nullopt, plan.table.rows.back()});
     }

@@ -65,7 +65,13 @@ void checkList(const QString& symbol, const HttpResult& page, const BatchService
     services.http->fetchAhead({});
     const QuoteListSource::Report& report = list.report();
     say(out, QStringLiteral("quote list: ") +
-                 (report.asked.isValid() ? shownUrl(report.asked) : QStringLiteral("not asked")));
+                 (report.asked.isValid()                               ? shownUrl(report.asked)
+                  : report.crumb == QuoteListSource::Crumb::Refused ? QStringLiteral("not asked: the crumb was refused") +
+                                                                           (report.status > 0 ? QStringLiteral(" (HTTP %1 %2)")
+                                                                                                    .arg(report.status)
+                                                                                                    .arg(httpStatusPhrase(report.status))
+                                                                                              : QString())
+                                                                     : QStringLiteral("not asked")));
     static const char* const crumbs[] = {"none", "kept", "fetched", "refused"};
     say(out, QStringLiteral("crumb: ") + QString::fromLatin1(crumbs[int(report.crumb)]));
     if (report.status > 0)
@@ -163,8 +169,13 @@ int runCheck(const CommandLine& cl, const BatchServices& services)
     const QString symbol = symbolToSend(symbolToCheck(cl, services)).toUpper();
     FILE* out = services.out;
     say(out, QStringLiteral("symbol: ") + symbol);
-    if (!services.userAgent.isEmpty())
+    if (!services.userAgent.isEmpty()) {
         say(out, QStringLiteral("user agent: ") + services.userAgent);
+        if (services.userAgent.count(u'(') > services.userAgent.count(u')'))
+            say(out, QStringLiteral("user agent: looks cut (an opening parenthesis without its close): in the "
+                                     "settings file, put the whole value in double quotes, "
+                                     "User%20Agent=\"Mozilla/5.0 (X11; ...) ...\""));
+    }
     if (!services.tlsCiphers.isEmpty())
         say(out, QStringLiteral("tls ciphers: ") + services.tlsCiphers);
     services.http->trace = [out](const QString& text) { say(out, text); };

@@ -252,6 +252,9 @@ CommandLine parseCommandLine(const QStringList& arguments)
             problem = readFormat(value("--format"), cl.format);
         if (!problem && given("--fields"))
             problem = readFields(value("--fields"), cl.fields);
+        if (!problem && cl.names && given("--fields"))
+            problem = QStringLiteral("--names goes with the window's columns, not with --fields (name the field name "
+                                     "instead)");
     }
     if (!problem && check && !cl.symbols.isEmpty()) {
         // The same rules as a symbol of a run: nothing is sent for a symbol

@@ -16,6 +16,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -136,6 +138,17 @@ std::optional<QString> outputProblem(const QString& path)
     const QString folder = QFileInfo(target).absolutePath();
     if (fileKind(folder) != FileKind::Folder)
         return QStringLiteral("the folder ") + folder + QStringLiteral(" does not exist");
+    // A file that nobody may change, root included (immutable or append-only).
+    if (kind == FileKind::Regular) {
+        const int fd = ::open(QFile::encodeName(target).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        int flags = 0;
+        const bool locked = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 &&
+                            (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL)) != 0;
+        if (fd >= 0)
+            ::close(fd);
+        if (locked)
+            return QStringLiteral("it is marked immutable or append-only (chattr), so not even root may replace it");
+    }
     // The new file is made beside the old one: the folder must take it.
     if (::access(QFile::encodeName(folder).constData(), W_OK | X_OK) != 0)
         return QStringLiteral("the folder ") + folder + QStringLiteral(" cannot be written (") + qt_error_string(errno) +

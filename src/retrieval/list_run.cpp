@@ -53,6 +53,10 @@ void ListRun::run(ListRunSink& sink)
             end.tooLong += isTooLongForASymbol(symbol) ? 1 : 0;
             continue;
         }
+        if (cannotBeASymbol(symbol)) { // kept in the list, never sent
+            end.notSymbols << m_symbols.text(i);
+            continue;
+        }
         // The symbol is followed by its item, not its place: the list may
         // change while its page is on the way.
         const ItemRef item = m_symbols.ref(i);
@@ -64,6 +68,7 @@ void ListRun::run(ListRunSink& sink)
         });
         if (outcome.stop) { // after this symbol's own report: the run stops asking
             end.refusal = m_run->refusalMessage();
+            end.unreachable = m_run->unreachable();
             if (const int at = ListModel::indexOf(item); at > 0)
                 end.refusedSymbol = m_symbols.text(at);
             break;

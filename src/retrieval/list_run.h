@@ -18,8 +18,10 @@ namespace larkspire {
 struct ListRunEnd {
     std::optional<QString> refusal;  // the service keeps refusing: the run stopped asking
     QString refusedSymbol;           // the symbol it refused last, as the list holds it
+    bool unreachable = false;        // the refusal is that no source could be reached
     std::optional<QString> unread;   // pages came, not one could be read
     int tooLong = 0;                 // symbols longer than a symbol can be, left out
+    QStringList notSymbols;          // entries that cannot be a symbol (a comment, a blank inside), not sent
     bool stopped = false;            // the sink ended the run before its end
     // A source gave up while a later one went on: why, and who was asked.
     std::optional<QString> givenUp;

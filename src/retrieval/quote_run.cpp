@@ -95,7 +95,7 @@ SymbolOutcome QuoteRun::fetch(const QString& symbol, const QStringList& next)
     const QString upper = symbolToSend(symbol.toUpper());
     QStringList nextUpper;
     for (const QString& s : next)
-        if (isFetchable(s))
+        if (isFetchable(s) && !cannotBeASymbol(s))
             nextUpper << symbolToSend(s.toUpper());
     const auto nameAhead = [&](const QList<QUrl>& first) { m_http.fetchAhead(aheadOf(first, nextUpper)); };
     std::optional<SymbolOutcome> refused; // the first source's refusal, kept when no later one gives it
@@ -113,9 +113,11 @@ SymbolOutcome QuoteRun::fetch(const QString& symbol, const QStringList& next)
             continue;
         // A page or an answer that came is the source's word; so is a
         // failure that is no refusal, unless an earlier source refused.
-        if (given->fetched() || (!refused && !passesOn(given->fetch))) {
+        // A request ended from outside (a close, Escape) asks no one else.
+        const bool cancelled = given->fetch.failure == FetchFailure::Cancelled;
+        if (given->fetched() || cancelled || (!refused && !passesOn(given->fetch))) {
             given->refusedBy = refusedBy;
-            given->stop = everyGivenUp();
+            given->stop = everyGivenUp() || unreachedAgain(*given);
             return std::move(*given);
         }
         refusedBy << source->name();
@@ -124,8 +126,23 @@ SymbolOutcome QuoteRun::fetch(const QString& symbol, const QStringList& next)
     }
     SymbolOutcome outcome = refused ? std::move(*refused) : notAsked(upper);
     outcome.refusedBy = refusedBy;
-    outcome.stop = everyGivenUp();
+    outcome.stop = everyGivenUp() || unreachedAgain(outcome);
     return outcome;
+}
+
+bool QuoteRun::unreachedAgain(const SymbolOutcome& outcome)
+{
+    // A network that is down is one failure, not one for every symbol.
+    if (outcome.notAsked)
+        return false;
+    if (!reachedNoOne(outcome.fetch)) {
+        m_unreachedInARow = 0;
+        return false;
+    }
+    if (++m_unreachedInARow < kUnreachedSymbols)
+        return false;
+    m_unreachable = outcome.fetch.error;
+    return true;
 }
 
 void QuoteRun::read(SymbolOutcome& outcome)
@@ -144,6 +161,12 @@ SymbolOutcome QuoteRun::next(const QString& symbol, const QStringList& next)
 
 QString QuoteRun::refusalMessage() const
 {
+    if (unreachable())
+        return QStringLiteral("The quote service cannot be reached (%1): %2 symbols in a row got no answer, so the run "
+                              "stops here. Check the network connection and the proxy settings (http_proxy, "
+                              "https_proxy); 'larkspire --check' shows where it fails.")
+            .arg(m_unreachable)
+            .arg(kUnreachedSymbols);
     QStringList why;
     for (const auto& s : m_sources)
         if (const auto refusal = s->refusal())

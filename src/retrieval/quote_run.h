@@ -47,8 +47,13 @@ public:
     // Nothing more is wanted: requests fetched ahead are dropped.
     void finish() { m_http.fetchAhead({}); }
 
-    // Every source gave up: why, and that the run stops.
+    // Every source gave up, or none could be reached for three symbols in a
+    // row: why, and that the run stops.
     QString refusalMessage() const;
+    // The run stopped because no source could be reached.
+    bool unreachable() const { return !m_unreachable.isEmpty(); }
+    // Symbols in a row that reached no one before the run stops.
+    static constexpr int kUnreachedSymbols = 3;
     // A source gave up while a later one went on: why, and who was asked instead.
     std::optional<QString> givenUpMessage() const;
     std::optional<QString> unreadMessage() const;
@@ -58,11 +63,15 @@ public:
 private:
     QList<QUrl> aheadOf(const QList<QUrl>& first, const QStringList& nextUpper) const;
     bool everyGivenUp() const;
+    // Counts the symbols in a row that reached no one; true at the third.
+    bool unreachedAgain(const SymbolOutcome& outcome);
     SymbolOutcome notAsked(const QString& upperSymbol) const;
 
     HttpClient& m_http;
     std::vector<std::unique_ptr<QuoteSource>> m_sources; // walked in order
     QuoteListSource* m_list = nullptr;             // the quote list, told of each page
+    int m_unreachedInARow = 0;
+    QString m_unreachable; // why the run stopped: no source could be reached
 };
 
 } // namespace larkspire

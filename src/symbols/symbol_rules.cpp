@@ -2,6 +2,8 @@
 
 #include "core/plain_text.h"
 
+#include <algorithm>
+
 namespace larkspire {
 
 std::optional<QString> typedSymbolProblem(const QString& symbol)
@@ -16,6 +18,15 @@ std::optional<QString> typedSymbolProblem(const QString& symbol)
 bool isFetchable(const QString& symbol) { return !symbol.trimmed().isEmpty() && !isTooLongForASymbol(symbol); }
 
 bool isTooLongForASymbol(const QString& symbol) { return symbol.size() > kMaxSymbolChars; }
+
+bool isCommentLine(const QString& line) { return symbolToSend(line).startsWith(u'#'); }
+
+bool cannotBeASymbol(const QString& symbol)
+{
+    const QString sent = symbolToSend(symbol);
+    return sent.startsWith(u'#') ||
+           std::any_of(sent.begin(), sent.end(), [](QChar c) { return c == u' ' || c == u'\t'; });
+}
 
 QString symbolToSend(const QString& symbol)
 {

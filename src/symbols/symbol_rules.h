@@ -20,6 +20,13 @@ std::optional<QString> typedSymbolProblem(const QString& symbol);
 bool isFetchable(const QString& symbol);
 bool isTooLongForASymbol(const QString& symbol);
 
+// Whether an entry cannot be a symbol at all: a comment ("# my list") or a
+// text with a blank inside it ("BRK B"). The list keeps it; a run does not
+// send it.
+bool cannotBeASymbol(const QString& symbol);
+// Whether a symbol file's line is a comment: "#" first, indented or not.
+bool isCommentLine(const QString& line);
+
 // The symbol as it is asked for: without the blanks and tabs a file or a
 // typing hand left at either end (the list keeps it as given).
 QString symbolToSend(const QString& symbol);

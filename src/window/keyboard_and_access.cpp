@@ -45,12 +45,17 @@ void MainWindow::createKeyboardCommands()
     setInputDuringFetch(close, DuringFetch::Pass);
     connect(close, &QAction::triggered, this, &QWidget::close);
 
-    // Escape stops a run after the symbol being read; it is not held back,
-    // and it does nothing while no run is going.
+    // Escape stops a run at once: the request waited for ends, nothing more
+    // is asked, the rows so far stay. It is not held back, and it does
+    // nothing while no run is going.
     QAction* stop = command(this, QKeySequence(Qt::Key_Escape), QStringLiteral("Stop Retrieving Quotes"));
     stop->setObjectName(QStringLiteral("stopCommand"));
     setInputDuringFetch(stop, DuringFetch::Pass);
-    connect(stop, &QAction::triggered, this, [this] { m_stopAsked = m_runActive; });
+    connect(stop, &QAction::triggered, this, [this] {
+        m_stopAsked = m_runActive;
+        if (m_stopAsked && m_platform.http)
+            m_platform.http->abort();
+    });
 
     // The symbol list's own menu: undo, remove, clear.
     QAction* undo = command(this, QKeySequence(QKeySequence::Undo), QStringLiteral("Undo"));

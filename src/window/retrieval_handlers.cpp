@@ -17,14 +17,18 @@ namespace {
 
 // What the end of a run adds to "Done.": the symbols that gave no row (the
 // first 20 of them), and a stop asked for with Escape.
-QString runSummary(const QStringList& noQuote, bool stopped)
+QString runSummary(const QStringList& noQuote, const QStringList& notSymbols, bool stopped)
 {
     QString text;
-    if (!noQuote.isEmpty()) {
-        text += QStringLiteral("\r\rNo quote for: ") + noQuote.mid(0, 20).join(QStringLiteral(", "));
-        if (noQuote.size() > 20)
-            text += QStringLiteral(" and %1 more").arg(noQuote.size() - 20);
-    }
+    const auto named = [&text](const QString& opening, const QStringList& items) {
+        if (items.isEmpty())
+            return;
+        text += opening + items.mid(0, 20).join(QStringLiteral(", "));
+        if (items.size() > 20)
+            text += QStringLiteral(" and %1 more").arg(items.size() - 20);
+    };
+    named(QStringLiteral("\r\rNo quote for: "), noQuote);
+    named(QStringLiteral("\r\rNot a symbol, not asked: "), notSymbols);
     if (stopped)
         text += QStringLiteral("\r\rThe run was stopped with Escape; the rows so far are kept.");
     return text;
@@ -89,10 +93,22 @@ public:
             // One the sources that serve it had given up on before it was
             // reached is named in the end box.
             const bool unknown = outcome.fetch.failure == FetchFailure::NotFound;
-            if (!outcome.fetched() && !unknown && outcome.fetch.askedWaitSeconds == 0 && !outcome.notAsked)
-                // which symbol first, then what went wrong
-                throw Failure(outcome.symbol + QStringLiteral(": ") + outcome.fetch.error);
+            const bool stopped = w.m_stopAsked && outcome.fetch.failure == FetchFailure::Cancelled;
+            if (outcome.fetched() || unknown || outcome.fetch.askedWaitSeconds > 0 || outcome.notAsked || stopped)
+                return;
+            // which symbol first, then what went wrong
+            const QString failure = outcome.symbol + QStringLiteral(": ") + outcome.fetch.error;
+            // A symbol that reached no one waits for the next that does: a
+            // network that is down is told once, by the run's end.
+            if (reachedNoOne(outcome.fetch)) {
+                unreached << failure;
+                return;
+            }
+            tellUnreached();
+            throw Failure(failure);
         });
+        if (outcome.fetched() || !reachedNoOne(outcome.fetch))
+            tellUnreached();
     }
 
     // The 2018 title first, then the later layouts; the figures come from
@@ -101,12 +117,16 @@ public:
 
     void came(int position, const SymbolOutcome& outcome) override
     {
-        if (!addRow(position, outcome.quote))
+        // A symbol whose wait Escape ended is no symbol without a quote.
+        if (!addRow(position, outcome.quote) && !(w.m_stopAsked && outcome.fetch.failure == FetchFailure::Cancelled))
             noQuote << w.symbolList().text(position);
     }
 
     void ended(const ListRunEnd& end) override
     {
+        if (end.unreachable)
+            unreached.clear(); // the one box says it for them all
+        tellUnreached();
         if (end.refusal) {
             if (!end.refusedSymbol.isEmpty())
                 noQuote << end.refusedSymbol;
@@ -123,10 +143,17 @@ public:
             w.message(QStringLiteral("%1 symbol(s) longer than %2 characters were left out.")
                           .arg(end.tooLong)
                           .arg(kMaxSymbolChars));
-        step(240, [&] { w.message(QStringLiteral("Done.") + runSummary(noQuote, end.stopped) + otherRows(end)); });
+        step(240, [&] { w.message(QStringLiteral("Done.") + runSummary(noQuote, end.notSymbols, end.stopped) + otherRows(end)); });
     }
 
 private:
+    // The boxes of symbols that reached no one, each as its own fetch's.
+    void tellUnreached()
+    {
+        for (const QString& failure : std::exchange(unreached, {}))
+            step(116, [&] { throw Failure(failure); });
+    }
+
     // The row of a quote, its cells filled figure by figure; false when the
     // quote gave none (a row removed meanwhile was given all the same).
     bool addRow(int position, const Quote& quote)
@@ -173,6 +200,7 @@ private:
     MainWindow& w;
     StepRunner& step;
     QStringList noQuote; // symbols that gave no row, as the list holds them
+    QStringList unreached; // their boxes, held until a symbol reaches a source or the run ends
 };
 
 void MainWindow::retrieveQuotes()

@@ -272,6 +272,17 @@ TEST_F(Batch, plainWordsForSymbolFilesFoldersAndOptions)
     EXPECT_TRUE(longLine.err.contains(QByteArray("1 line(s) of " + list.toUtf8() + " longer than 100 characters were left out")))
         << longLine.err.constData();
 
+    // A commented list: "#" lines, indented or not, and blank lines are no symbols.
+    const QString commented = out.filePath(QStringLiteral("commented.txt"));
+    QFile c(commented);
+    ASSERT_TRUE(c.open(QIODevice::WriteOnly));
+    c.write("# my cron list\n\n  # indented comment\n\tAAA\n\n#BBB\n");
+    c.close();
+    const Ran comments = inProcess({QStringLiteral("--batch"), QStringLiteral("--file"), commented});
+    EXPECT_EQ(comments.status, 0) << comments.err.constData();
+    EXPECT_EQ(comments.out.count('\n'), 2) << "the header and AAA's row: " << comments.out.constData();
+    EXPECT_TRUE(comments.err.isEmpty()) << comments.err.constData();
+
     const QString fifo = out.filePath(QStringLiteral("fifo"));
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     for (const QString& notAFile : {fifo, out.path()}) {
@@ -387,7 +398,7 @@ TEST_F(Batch, quotesAsDataJsonFieldsAppendAndSafeCells)
     // A name that would run as a formula is a safe text; negative numbers stay numbers.
     const Ran safe = inProcess({QStringLiteral("--batch"), QStringLiteral("--names"), QStringLiteral("--format"),
                               QStringLiteral("csv"), QStringLiteral("EVIL")});
-    EXPECT_TRUE(safe.out.contains("\r\n'=2+3 ,10.75,")) << safe.out.constData();
+    EXPECT_TRUE(safe.out.contains("\r\n'=2+3,10.75,")) << "no blank after a name as data: " << safe.out.constData();
     const Ran negative = inProcess({QStringLiteral("--batch"), QStringLiteral("--format"), QStringLiteral("tsv"),
                                   QStringLiteral("--fields"), QStringLiteral("name,change"), QStringLiteral("AAA")});
     EXPECT_EQ(negative.out, "name\tchange\nApple Inc.\t-3.21001\n") << negative.out.constData();
@@ -477,7 +488,8 @@ TEST_F(Batch, checkSaysWhyAndARefusingServiceEndsTheRun)
     EXPECT_TRUE(busy.err.contains("larkspire: The quote service keeps refusing requests (HTTP 429 Too Many Requests); "
                                   "the run stops here. Try again later.\n"))
         << busy.err.constData();
-    EXPECT_FALSE(busy.err.contains("LATER")) << busy.err.constData();
+    EXPECT_TRUE(busy.err.endsWith("LATER: not asked: the run stopped before it\n"))
+        << "every symbol is named, the ones not asked too: " << busy.err.constData();
     EXPECT_EQ(busy.out.count('\n'), 2) << "the header and the row that came";
     // A title without figures is no quote: a failure in every format, never a row of empty figures.
     for (const char* format : {"csv", "jsonl"}) {

@@ -45,6 +45,7 @@ TEST(CommandLine, eachModeTakesItsOwnOptionsAndSaysWhatIsWrong)
         {args({"--batch", "--source", "list,nowhere", "A"}), "--source takes auto, pages or sources in order from list, page and nasdaq (list,page,nasdaq), not list,nowhere"},
         {args({"--batch", "--source", "page,page", "A"}), "--source takes auto, pages or sources in order"},
         {args({"--source", "pages"}), "--source needs --batch"},
+        {args({"--batch", "--names", "--fields", "symbol,price", "A"}), "--names goes with the window's columns, not with --fields"},
         {args({"--check", "A", "B"}), "--check takes one symbol"},
         {args({"--check", "  "}), "--check needs a symbol: not blank"},
         {args({"--check", "A;B"}), "--check needs a symbol: not blank"},

@@ -8,6 +8,8 @@
 #include "support/nasdaq_stand_in.h"
 #include "support/quote_list_service.h"
 
+#include <QTcpServer>
+
 #include <gtest/gtest.h>
 
 using namespace larkspire;
@@ -153,5 +155,35 @@ TEST(SecondSource, symbolsTheServiceRefusesComeFromNasdaqAndNothingOfTheServiceG
         if (c.fromNasdaq == 0 && !c.nasdaqRefuses) {
             EXPECT_TRUE(nasdaq.requests.isEmpty()) << c.name;
         }
+    }
+}
+
+// A network that is down is one failure: after three symbols in a row that
+// reached no source the run stops asking, and says what to try.
+TEST(SecondSource, aServiceThatCannotBeReachedStopsTheRunAfterThreeSymbols)
+{
+    QTcpServer closed; // a port nothing answers on
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const QString nowhere = QStringLiteral("127.0.0.1:%1").arg(closed.serverPort());
+    closed.close();
+    const struct {
+        const char* name;
+        SourceChoice choice;
+        QUrl nasdaq;
+    } cases[] = {
+        {"pages alone", SourceChoice::Pages, QUrl()},
+        {"every source", SourceChoice::Auto, QUrl(QStringLiteral("http://localhost:%1").arg(closed.serverPort()))},
+    };
+    const QStringList symbols{QStringLiteral("AAPL"), QStringLiteral("MSFT"), QStringLiteral("NVDA"),
+                              QStringLiteral("AMZN"), QStringLiteral("META")};
+    for (const auto& c : cases) {
+        QtHttpClient http(quickLimits(), false);
+        http.setServiceRules(quoteServiceRules(nowhere));
+        const Walk w = walk(http, nowhere, c.nasdaq, symbols, c.choice);
+        EXPECT_EQ(w.stoppedAt, 2) << c.name << "\n" << w.rows.join(u'\n').toStdString();
+        EXPECT_TRUE(w.refusal.startsWith(QStringLiteral("The quote service cannot be reached (Connection refused): 3 "
+                                                        "symbols in a row got no answer")))
+            << w.refusal.toStdString();
+        EXPECT_TRUE(w.refusal.contains(QStringLiteral("'larkspire --check'"))) << c.name;
     }
 }

@@ -70,11 +70,12 @@ TEST_F(WindowAndBatch, everyFormatHoldsWhatTheWindowShowsForTheSamePages)
     EXPECT_EQ(text.status, 0) << text.err.constData();
     EXPECT_EQ(text.out, readFile(out.filePath(QStringLiteral("window.txt"))));
 
-    // tsv and csv: the same cells as the window's rows, under the same headers.
+    // tsv and csv: the same cells as the window's rows, under the same
+    // headers; a name as data has no blank after it, as the old title leaves.
     ResultTable table;
     table.headers = windowHeaders(true);
     for (int r = 1; r <= window->resultsList().count(); ++r) {
-        CellRow row{Cell::ofText(window->resultsList().text(r))};
+        CellRow row{Cell::ofText(window->resultsList().text(r).trimmed())};
         for (int k = 1; k <= 8; ++k) {
             row.push_back(window->resultsList().subItemCell(r, k));
         }
@@ -117,7 +118,18 @@ TEST_F(WindowAndBatch, everyFormatHoldsWhatTheWindowShowsForTheSamePages)
     ASSERT_EQ(openedFiles.size(), 1);
     const QByteArray windowSheet = sheetXml(openedFiles[0].toLocalFile());
     EXPECT_FALSE(windowSheet.isEmpty());
-    EXPECT_EQ(sheetXml(book), windowSheet);
+    // The same sheet but for the blank the window keeps after a name (and
+    // the first column's width, which follows it).
+    const auto withoutNameBlank = [](const QByteArray& xml) {
+        return QString::fromUtf8(xml)
+            .replace(QRegularExpression(QStringLiteral("<t xml:space=\"preserve\">([^<]*[^< ]) </t>")),
+                     QStringLiteral("<t>\\1</t>"))
+            .replace(QRegularExpression(QStringLiteral("(<col min=\"1\" max=\"1\" width=\")[^\"]*")),
+                     QStringLiteral("\\1"))
+            .toStdString();
+    };
+    EXPECT_EQ(withoutNameBlank(sheetXml(book)), withoutNameBlank(windowSheet));
+    EXPECT_NE(sheetXml(book), windowSheet) << "the window's sheet keeps the title's blank after a name";
     EXPECT_EQ(QDir(out.path()).entryList(QDir::Files | QDir::Hidden).size(), 2) << "nothing left beside the files";
 }
 

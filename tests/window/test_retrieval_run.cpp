@@ -35,10 +35,11 @@ TEST_F(RetrievalRun, blankSymbolsAreNeverFetchedAndStrayBlanksAreNotSent)
     symbolsAre({"", "GOOG", " \t ", "  shop  ", "\tmsft", "A B "});
     run();
     EXPECT_EQ(requestedSymbols(), (QStringList{QStringLiteral("/q?s=GOOG"), QStringLiteral("/q?s=SHOP"),
-                                               QStringLiteral("/q?s=MSFT"), QStringLiteral("/q?s=A%20B")}));
-    EXPECT_EQ(window->resultsList().count(), 4);
+                                               QStringLiteral("/q?s=MSFT")}))
+        << "a blank inside is no symbol";
+    EXPECT_EQ(window->resultsList().count(), 3);
     EXPECT_EQ(window->resultsList().text(2), QStringLiteral("  shop  ")) << "the row shows it as given";
-    EXPECT_EQ(dialogs.messageTexts(), QStringList{QStringLiteral("Done.")});
+    EXPECT_EQ(dialogs.messageTexts(), QStringList{QStringLiteral("Done.\r\rNot a symbol, not asked: A B ")});
 }
 
 TEST_F(RetrievalRun, progressPointerAndDoneForThreeSymbols)
@@ -306,7 +307,8 @@ TEST_F(RetrievalRun, theQuoteListGivesTheRowsAndBoxesOfThePages)
 }
 
 // The end box names the symbols that gave no row, the first twenty of them;
-// Escape stops a run after the symbol being read and keeps its rows.
+// Escape stops a run at once, ending the wait for the page on its way, and
+// keeps the rows so far.
 TEST_F(RetrievalRun, theEndBoxNamesWhatGaveNoRowAndEscapeStopsTheRun)
 {
     handler = [](const QString& s) {
@@ -336,7 +338,7 @@ TEST_F(RetrievalRun, theEndBoxNamesWhatGaveNoRowAndEscapeStopsTheRun)
             QTest::keyClick(window.get(), Qt::Key_Escape);
     };
     run();
-    EXPECT_EQ(rows().size(), 2) << "A and B are kept, nothing more is asked for";
+    EXPECT_EQ(rows().size(), 1) << "A is kept; B's wait ends at once and nothing more is asked for";
     EXPECT_EQ(dialogs.messageTexts(),
               QStringList{QStringLiteral("Done.\r\rThe run was stopped with Escape; the rows so far are kept.")});
     onRequest = nullptr;

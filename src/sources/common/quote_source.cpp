@@ -26,4 +26,12 @@ bool passesOn(const HttpResult& fetch)
     return fetch.status == 0 && fetch.failure == FetchFailure::Damaged;
 }
 
+bool reachedNoOne(const HttpResult& fetch)
+{
+    if (fetch.ok)
+        return false;
+    return fetch.failure == FetchFailure::Unreachable ||
+           (fetch.status == 0 && (fetch.failure == FetchFailure::Damaged || fetch.failure == FetchFailure::TimedOut));
+}
+
 } // namespace larkspire

@@ -43,6 +43,9 @@ struct SymbolOutcome {
 // refused (after what is waited out), met its consent wall, or could not be
 // reached. A symbol it answered as unknown, or a page it sent, is its word.
 bool passesOn(const HttpResult& fetch);
+// Whether no answer came at all: no connection, no name, a proxy that closed
+// it, a connection closed or stalled before any answer.
+bool reachedNoOne(const HttpResult& fetch);
 
 // What a source is told when it may name addresses to fetch ahead.
 struct AheadAsk {

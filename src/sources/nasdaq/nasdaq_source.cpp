@@ -93,6 +93,14 @@ std::optional<SymbolOutcome> NasdaqSource::take(const QString& upperSymbol, cons
         for (int k = 0; k < 2; ++k) {
             results[k] = m_http.get(urls[k]);
             const HttpResult& r = results[k];
+            if (r.failure == FetchFailure::Cancelled) { // a close or Escape: no refusal of its own
+                SymbolOutcome outcome;
+                outcome.symbol = upperSymbol;
+                outcome.source = name();
+                outcome.read = true;
+                outcome.fetch = r;
+                return outcome;
+            }
             if (!r.ok) {
                 answers[k].kind = NasdaqAnswer::Kind::Refused;
                 answers[k].said = r.failure == FetchFailure::TimedOut ? QStringLiteral("no answer within 12 s")

@@ -67,7 +67,7 @@ std::optional<SymbolOutcome> QuoteListSource::take(const QString& upperSymbol, c
         if (auto outcome = given())
             return outcome;
         if (!mayGive(upperSymbol) || !haveCrumb())
-            return std::nullopt;
+            return cancelled(upperSymbol);
         auto group = std::find_if(m_pending.begin(), m_pending.end(),
                                   [&](const Group& g) { return g.symbols.contains(upperSymbol); });
         if (group == m_pending.end()) {
@@ -77,6 +77,10 @@ std::optional<SymbolOutcome> QuoteListSource::take(const QString& upperSymbol, c
         const Group asked = *group;
         nameAhead({asked.url});
         const HttpResult result = m_http.get(asked.url);
+        if (result.failure == FetchFailure::Cancelled) { // a close or Escape: nothing more is asked
+            m_cancelled = true;
+            return cancelled(upperSymbol);
+        }
         const auto done = std::find_if(m_pending.begin(), m_pending.end(),
                                        [&](const Group& g) { return g.url == asked.url; });
         if (done != m_pending.end())
@@ -100,6 +104,19 @@ std::optional<SymbolOutcome> QuoteListSource::take(const QString& upperSymbol, c
     return given();
 }
 
+std::optional<SymbolOutcome> QuoteListSource::cancelled(const QString& upperSymbol) const
+{
+    if (!m_cancelled)
+        return std::nullopt;
+    SymbolOutcome outcome;
+    outcome.symbol = upperSymbol;
+    outcome.source = name();
+    outcome.read = true;
+    outcome.fetch.failure = FetchFailure::Cancelled;
+    outcome.fetch.error = QStringLiteral("Operation cancelled");
+    return outcome;
+}
+
 bool QuoteListSource::haveCrumb()
 {
     if (!m_crumb.value.isEmpty())
@@ -113,6 +130,10 @@ bool QuoteListSource::haveCrumb()
         const QUrl at = crumbUrl(scheme(), m_host);
         m_http.fetchAhead({at});
         HttpResult result = m_http.get(at);
+        if (result.failure == FetchFailure::Cancelled) {
+            m_cancelled = true;
+            return false;
+        }
         const QString text = result.body.trimmed();
         m_http.recycle(std::move(result.body));
         if (result.ok && isUsableCrumb(text)) {
@@ -135,6 +156,8 @@ bool QuoteListSource::haveCrumb()
                 m_needPage = true;
         } else if (result.failure == FetchFailure::Refused) {
             giveUp(QStringLiteral("the service asked to slow down"));
+        } else if (result.failure == FetchFailure::TimedOut && !m_pageScheme.isEmpty()) {
+            giveUp(result.error); // asked as the run's pages come: its limit is paid once a run
         } else {
             failed(result.ok ? QStringLiteral("getcrumb did not answer with a crumb") : result.error);
         }
@@ -196,6 +219,8 @@ void QuoteListSource::answered(const Group& group, const HttpResult& result)
     }
     if (result.failure == FetchFailure::Refused)
         return giveUp(QStringLiteral("the service asked to slow down"));
+    if (result.failure == FetchFailure::TimedOut && !m_pageScheme.isEmpty())
+        return giveUp(result.error); // asked as the run's pages come: its limit is paid once a run
     failed(result.error);
 }
 

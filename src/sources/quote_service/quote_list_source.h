@@ -47,6 +47,9 @@ private:
         QStringList symbols;
     };
     bool haveCrumb();
+    // The outcome of a request ended by a close or Escape: the walk asks no
+    // other source for it; nothing when none was.
+    std::optional<SymbolOutcome> cancelled(const QString& upperSymbol) const;
     void formGroup(const QStringList& symbols);
     void answered(const Group& group, const HttpResult& result);
     void failed(const QString& why);
@@ -64,6 +67,7 @@ private:
     bool m_refusedOnce = false;
     bool m_answered = false;
     bool m_givenUp = false;
+    bool m_cancelled = false;  // a request was ended from outside
     int m_failures = 0;
     QHash<QString, Quote> m_quotes; // what came, by symbol
     QSet<QString> m_asked;          // every symbol asked once
