@@ -23,6 +23,8 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QStandardPaths>
 
 #include <cstdio>
@@ -132,6 +134,13 @@ int runWindow(int argc, char* argv[])
 
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("larkspire"));
+    // The window keeps its own light palette throughout; a dark style
+    // (Adwaita-Dark, say) paints its own dark faces under it whatever the
+    // palette says, black labels on dark buttons. Such a style gives way to
+    // one that paints with the palette.
+    if (QApplication::style()->standardPalette().color(QPalette::Button).lightness() < 128)
+        if (QStyle* follows = QStyleFactory::create(QStringLiteral("Fusion")))
+            QApplication::setStyle(follows);
     QGuiApplication::setDesktopFileName(QStringLiteral("org.larkspire.Larkspire"));
 
     larkspire::QtDialogs dialogs;

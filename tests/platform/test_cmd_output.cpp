@@ -50,6 +50,8 @@ TEST(CmdOutput, largeOutputArrivesWholeWithTheWindowPumpedBeforeEveryRead)
     int pumps = 0;
     CaptureOptions options;
     options.pump = [&] { ++pumps; };
+    // A bound that holds on a loaded machine: the output is what is tested.
+    options.timeLimitMs = 180'000;
     const QString out =
         RunAndCaptureOutput(QStringLiteral("sh -c 'head -c 1500000 /dev/zero | tr \"\\\\000\" a'"), true, false, false, options);
     EXPECT_EQ(out.size(), 1500000);

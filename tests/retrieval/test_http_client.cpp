@@ -435,6 +435,8 @@ TEST(HttpClient, everyConnectionOpenedCarriesARequest)
         ASSERT_TRUE(client.get(quoteUrl(server.host(), symbols[i])).ok) << i;
     }
     QTest::qWait(50); // connections opened late are seen by the server
+    // Each carries its request once the server has read it, however loaded the machine.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server.connectionsWithARequest() == server.acceptedConnections(); }, 20000));
     EXPECT_EQ(server.connectionsWithARequest(), server.acceptedConnections());
     EXPECT_LE(server.acceptedConnections(), 8);
 }
