@@ -7,8 +7,6 @@
 #include "net/tls_hello.h"
 
 #include <QEventLoop>
-#include <QFile>
-#include <QSslCertificate>
 #include <QNetworkAccessManager>
 #include <QNetworkCookie>
 #include <QNetworkCookieJar>
@@ -25,22 +23,6 @@ namespace larkspire {
 namespace {
 
 const QString kAskedAgain = QStringLiteral("The quote service asked for cookie consent again after it was declined");
-
-// The certificate authorities a configuration trusts, with the system's
-// and those of the file the environment names for OpenSSL's programs
-// (SSL_CERT_FILE), read once.
-void trustEnvironmentAuthorities(QSslConfiguration& tls)
-{
-    static const QList<QSslCertificate> named = [] {
-        const QByteArray file = qgetenv("SSL_CERT_FILE");
-        return file.isEmpty() ? QList<QSslCertificate>()
-                              : QSslCertificate::fromPath(QFile::decodeName(file), QSsl::Pem);
-    }();
-    if (named.isEmpty())
-        return;
-    static const QList<QSslCertificate> system = QSslConfiguration::systemCaCertificates();
-    tls.setCaCertificates(tls.caCertificates() + system + named);
-}
 
 HttpResult failure(FetchFailure kind, const QString& error)
 {
@@ -59,7 +41,6 @@ QtHttpClient::QtHttpClient(HttpLimits limits, bool useSystemProxy, QObject* pare
       m_acceptLanguage(acceptLanguageFor(QLocale::system())), m_tls(browserTls().configuration)
 {
     m_services.push_back(std::make_unique<Service>(ServiceRules(), m_limits));
-    trustEnvironmentAuthorities(m_tls);
     m_manager->setStrictTransportSecurityEnabled(true);
     shapeTlsHelloLikeChrome();
     if (useSystemProxy) {
@@ -219,10 +200,8 @@ QString QtHttpClient::setTlsCiphers(const QString& ciphers, const QString& given
     m_tlsError.clear();
     // Connections already made keep the handshake they were made with.
     m_manager->clearConnectionCache();
-    if (choice.error.isEmpty()) {
+    if (choice.error.isEmpty())
         m_tls = std::move(choice.configuration);
-        trustEnvironmentAuthorities(m_tls);
-    }
     else
         m_tlsError = givenBy + QStringLiteral(" cannot be used: ") + choice.error +
                      QStringLiteral(". No page is asked for with a handshake nobody chose: name cipher suites this "

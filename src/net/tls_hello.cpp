@@ -3,6 +3,7 @@
 #include <QSslSocket>
 
 #include <openssl/crypto.h>
+#include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <openssl/tls1.h>
 
@@ -32,6 +33,8 @@ void onNewContext(void* parent, void*, CRYPTO_EX_DATA*, int, long, void*)
     SSL_CTX_set_tlsext_status_type(ctx, TLSEXT_STATUSTYPE_ocsp);
     if (SSL_CTX_enable_ct(ctx, SSL_CT_VALIDATION_PERMISSIVE) == 1)
         ++g_contexts;
+    else // what failed here must not stand on the queue as the reason a later handshake fails
+        ERR_clear_error();
     const std::lock_guard<std::mutex> lock(g_contextsMutex);
     g_liveContexts.insert(ctx);
 }
