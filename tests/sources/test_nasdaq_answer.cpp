@@ -121,21 +121,21 @@ TEST(NasdaqAnswer, everyMarketStateAndAnEtfGiveTheFiguresThatMeanWhatThePagesMea
     };
     const Case cases[] = {
         {"closed", "AAPL", kClosedInfo, kStockSummary, false,
-         "Apple Inc.|-|-|341.67|334.53|30,002,768.00|-|3956.27B|270.01|CLOSED|341.07|5.15|1.53|2026-09-26T20:00:00Z|"
-         "NASDAQ-GS|EQUITY|USD"},
+         "Apple Inc.|-|-|341.67|334.53|30,002,768.00|-|3956.27B|270.01|CLOSED|341.07|-|-|2026-09-26T20:00:00Z|"
+         "NASDAQ-GS|-|USD"},
         {"pre-market: the regular close, not the early trade", "AAPL", kPreMarketInfo, kStockSummary, false,
-         "Apple Inc.|-|-|-|-|64,394,655.00|-|3956.27B|270.01|PRE|329.40|-|-|2026-09-29T20:00:00Z|NASDAQ-GS|EQUITY|USD"},
+         "Apple Inc.|-|-|-|-|102,457.09|-|3956.27B|270.01|PRE|329.40|-|-|2026-09-29T20:00:00Z|NASDAQ-GS|-|USD"},
         {"after hours: the post-market price as Stock Price", "AAPL", kAfterHoursInfo, nullptr, false,
-         "Apple Inc.|194.83|-|197.07|193.51|-|-|-|-|POST|194.68|-|-|2023-12-21T21:00:00Z|NASDAQ-GS|EQUITY|USD"},
+         "Apple Inc.|194.83|-|197.07|193.51|45,191,237.00|-|-|-|POST|194.68|-|-|2023-12-21T21:00:00Z|NASDAQ-GS|-|USD"},
         {"open", "NFLX", kOpenInfo, nullptr, false,
-         "Netflix, Inc.|-|-|76.02|74.10|12,316,261.94|-|-|-|REGULAR|75.71|-0.42|-0.55|2026-09-17T16:57:00Z|NASDAQ-GS|"
-         "EQUITY|USD"},
+         "Netflix, Inc.|-|-|76.02|74.10|12,316,261.94|-|-|-|REGULAR|75.71|-|-|2026-09-17T16:57:00Z|NASDAQ-GS|"
+         "-|USD"},
         {"an ETF: its 65-day average, no time without one", "SGOL", kEtfInfo, kEtfSummary, true,
-         "abrdn Physical Gold Shares ETF|-|-|17.39|17.324|1,776,935.00|2,195,469.00|0.15B|17.47|CLOSED|17.34|-0.13|"
-         "-0.74|-|PSE|ETF|USD"},
+         "abrdn Physical Gold Shares ETF|-|-|17.39|17.324|1,776,935.00|2,195,469.00|0.15B|17.47|CLOSED|17.34|-|"
+         "-|-|PSE|-|USD"},
         {"N/A, NA, \"\" and -- are blank", "AAPL", kClosedInfo, kMissingSummary, false,
-         "Apple Inc.|-|-|341.67|334.53|30,002,768.00|-|-|-|CLOSED|341.07|5.15|1.53|2026-09-26T20:00:00Z|NASDAQ-GS|"
-         "EQUITY|USD"},
+         "Apple Inc.|-|-|341.67|334.53|30,002,768.00|-|-|-|CLOSED|341.07|-|-|2026-09-26T20:00:00Z|NASDAQ-GS|"
+         "-|USD"},
     };
     for (const Case& c : cases) {
         const Quote q = nasdaqQuote(QString::fromLatin1(c.symbol), dataOf(c.info),

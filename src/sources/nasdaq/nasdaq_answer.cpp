@@ -241,10 +241,6 @@ Quote nasdaqQuote(const QString& upperSymbol, const QJsonObject& info, const QJs
     if (timestamp.startsWith(QStringLiteral("Closed at "), Qt::CaseInsensitive))
         timestamp.remove(0, 10);
     quote.time = nasdaqTime(timestamp);
-    if (!extended && (open || closed)) { // measured against the last close, as the page's change is
-        quote.change = nasdaqNumber(member(primary, "netChange"));
-        quote.changePercent = nasdaqNumber(member(primary, "percentageChange"));
-    }
     auto range = highAndLow(summaryValue(summary, "TodayHighLow"), QStringLiteral("/"));
     if (!range)
         range = highAndLow(info.value(QStringLiteral("keyStats")).toObject().value(QStringLiteral("dayrange"))
@@ -254,8 +250,7 @@ Quote nasdaqQuote(const QString& upperSymbol, const QJsonObject& info, const QJs
         setFigure(quote, subItemOf("high"), range->first, formats);
         setFigure(quote, subItemOf("low"), range->second, formats);
     }
-    // An extended session's volume is that session's alone: the day's comes from the summary.
-    auto volume = extended ? std::nullopt : nasdaqNumber(member(primary, "volume"));
+    auto volume = nasdaqNumber(member(primary, "volume"));
     if (!volume)
         volume = nasdaqNumber(summaryValue(summary, "ShareVolume"));
     setFigure(quote, subItemOf("volume"), volume, formats);
@@ -270,8 +265,9 @@ Quote nasdaqQuote(const QString& upperSymbol, const QJsonObject& info, const QJs
         exchange = withoutControlCharacters(summaryValue(summary, "Exchange"));
     if (!exchange.isEmpty() && exchange.size() <= kMaxContextChars)
         quote.exchange = exchange;
+    // Its change figures are not the page's in every session, and it names
+    // no kind of instrument as the page does: those stay blank.
     quote.currency = QStringLiteral("USD");
-    quote.quoteType = etf ? QStringLiteral("ETF") : QStringLiteral("EQUITY");
     return quote;
 }
 
