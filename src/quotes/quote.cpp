@@ -86,12 +86,12 @@ void readPriceObject(QStringView price, Quote& quote)
     quote.exchange = textMember(price, u"exchangeName");
     quote.quoteType = textMember(price, u"quoteType");
     quote.marketState = textMember(price, u"marketState");
-    if (const auto time = numberMember(price, u"regularMarketTime")) {
-        bool ok = false;
-        const qint64 seconds = time->toLongLong(&ok);
-        if (ok && seconds >= 0 && !time->contains(QLatin1Char('.')) && !time->contains(QLatin1Char('e')))
-            quote.time = seconds;
-    }
+    quote.time = unixSeconds(numberMember(price, u"regularMarketTime"));
+    quote.preMarketPrice = numberMember(price, u"preMarketPrice");
+    quote.preMarketTime = unixSeconds(numberMember(price, u"preMarketTime"));
+    quote.postMarketTime = unixSeconds(numberMember(price, u"postMarketTime"));
+    quote.overnightPrice = numberMember(price, u"overnightMarketPrice");
+    quote.overnightTime = unixSeconds(numberMember(price, u"overnightMarketTime"));
     quote.price = numberMember(price, u"regularMarketPrice");
     quote.change = numberMember(price, u"regularMarketChange");
     // The page writes a fraction (-0.0163993); a quote holds percent.
@@ -179,6 +179,16 @@ Quote quoteOf(const QuoteReading& reading, const QuotePage& cleaned, const QStri
 Quote readQuote(const QuotePage& cleaned, const QString& upperSymbol, const NumberFormats& formats)
 {
     return quoteOf(ReadQuotePage(cleaned, upperSymbol), cleaned, upperSymbol, formats);
+}
+
+std::optional<qint64> unixSeconds(const std::optional<QString>& number)
+{
+    if (!number || number->contains(QLatin1Char('.')) || number->contains(QLatin1Char('e')) ||
+        number->contains(QLatin1Char('E')))
+        return std::nullopt;
+    bool ok = false;
+    const qint64 seconds = number->toLongLong(&ok);
+    return ok && seconds >= 0 ? std::optional<qint64>(seconds) : std::nullopt;
 }
 
 QuoteFigure figureFromRaw(const QuoteCell& cell, const QString& raw, const NumberFormats& formats)

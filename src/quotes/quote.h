@@ -38,11 +38,23 @@ struct Quote {
     std::optional<QString> price;       // the regular session's price, raw number text
     std::optional<QString> change;      // raw number text
     std::optional<QString> changePercent; // in percent (-1.63993), whatever unit the answer used
+    // The extended sessions: the pre-market price (raw number text) and when
+    // the pre- and post-market prices were made; the overnight session's
+    // price and time where the answer gives them. UTC seconds.
+    std::optional<QString> preMarketPrice;
+    std::optional<qint64> preMarketTime;
+    std::optional<qint64> postMarketTime;
+    std::optional<QString> overnightPrice;
+    std::optional<qint64> overnightTime;
     qint64 retrieved = 0;               // when the page came, UTC seconds (set by the caller)
     QString source;                     // where it came from: "list", "page", "nasdaq" (set by the caller)
 
     const QuoteFigure& figure(int subItem) const { return figures[size_t(subItem - 1)]; }
 };
+
+// A time as the service writes one (Unix seconds, a whole number that is
+// not negative); nothing for anything else.
+std::optional<qint64> unixSeconds(const std::optional<QString>& number);
 
 // The longest currency, exchange, type or state text taken from a page.
 constexpr qsizetype kMaxContextChars = 40;

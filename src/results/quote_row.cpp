@@ -33,6 +33,11 @@ const std::vector<FieldDef>& fields()
         };
         for (int sub = 1; sub <= kFigureCount; ++sub)
             f.push_back({figureAt(sub).field, Kind::Number, sub});
+        f.push_back({"preMarketPrice", Kind::Number, 0});
+        f.push_back({"preMarketTime", Kind::Time, 0});
+        f.push_back({"postMarketTime", Kind::Time, 0});
+        f.push_back({"overnightMarketPrice", Kind::Number, 0});
+        f.push_back({"overnightMarketTime", Kind::Time, 0});
         f.push_back({"retrieved", Kind::Time, 0});
         f.push_back({"source", Kind::Text, 0});
         return f;
@@ -84,6 +89,16 @@ Cell fieldCell(const Quote& quote, const FieldDef& f)
         return numberCell(quote.price);
     if (n == QLatin1String("change"))
         return numberCell(quote.change);
+    if (n == QLatin1String("preMarketPrice"))
+        return numberCell(quote.preMarketPrice);
+    if (n == QLatin1String("preMarketTime"))
+        return timeCell(quote.preMarketTime);
+    if (n == QLatin1String("postMarketTime"))
+        return timeCell(quote.postMarketTime);
+    if (n == QLatin1String("overnightMarketPrice"))
+        return numberCell(quote.overnightPrice);
+    if (n == QLatin1String("overnightMarketTime"))
+        return timeCell(quote.overnightTime);
     return numberCell(quote.changePercent); // percent, with the answer's own digits
 }
 

@@ -23,7 +23,9 @@ QString everything(const Quote& q)
                      QLatin1Char('/') + (f.number ? f.number->digits + QLatin1Char(' ') + f.number->format : QStringLiteral("-"));
     for (const auto& text : {q.currency, q.exchange, q.quoteType, q.price, q.change, q.changePercent})
         parts << text.value_or(QStringLiteral("-"));
-    parts << (q.time ? QString::number(*q.time) : QStringLiteral("-"));
+    for (const auto& time : {q.time, q.preMarketTime, q.postMarketTime, q.overnightTime})
+        parts << (time ? QString::number(*time) : QStringLiteral("-"));
+    parts << q.preMarketPrice.value_or(QStringLiteral("-")) << q.overnightPrice.value_or(QStringLiteral("-"));
     return parts.join(QLatin1Char('|'));
 }
 
@@ -40,7 +42,10 @@ TEST(QuoteList, everyKindOfInstrumentGivesTheQuoteOfItsPage)
     equity.layout = PageLayout::FetchedData;
     equity.targetBytes = 20 * 1024;
     equity.open = QStringLiteral("187.465");
+    equity.preMarketPrice = QStringLiteral("188.02"), equity.preMarketTime = QStringLiteral("1699970400");
+    equity.postMarketTime = QStringLiteral("1700014399");
     PageShape etf = equity;
+    etf.preMarketPrice.reset(), etf.preMarketTime.reset(), etf.postMarketTime.reset();
     etf.symbol = QStringLiteral("SPY"), etf.shortName = QStringLiteral("SPDR S&P 500 ETF"), etf.quoteType = QStringLiteral("ETF");
     etf.marketCap = QStringLiteral("{}");
     PageShape index = etf;
@@ -68,6 +73,13 @@ TEST(QuoteList, everyKindOfInstrumentGivesTheQuoteOfItsPage)
                 << shape.symbol.toStdString() << (formatted ? " formatted" : " plain");
         }
     }
+    // The extended sessions, from the list as from the page.
+    const QString answer = QString::fromUtf8(test::quoteListAnswer({test::makeQuoteListObject(equity)}));
+    const Quote q = readQuoteList(answer, {equity.symbol}, english)->value(equity.symbol);
+    EXPECT_EQ(q.preMarketPrice.value_or(QString()), QStringLiteral("188.02"));
+    EXPECT_EQ(q.preMarketTime.value_or(0), 1699970400);
+    EXPECT_EQ(q.postMarketTime.value_or(0), 1700014399);
+    EXPECT_FALSE(fromPage(etf).preMarketPrice) << "blank where the answer has none";
 }
 
 TEST(QuoteList, anAnswerThatIsNotTheListsGivesNothing)

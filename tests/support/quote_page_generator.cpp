@@ -63,6 +63,12 @@ QByteArray ownPriceObject(const PageShape& shape, bool etf)
     json += ",\"regularMarketPreviousClose\":" + value(shape.previousClose, shape.previousClose);
     json += ",\"postMarketPrice\":" +
             (shape.postMarketPrice ? value(*shape.postMarketPrice, *shape.postMarketPrice) : QByteArray("{}"));
+    if (shape.preMarketPrice)
+        json += ",\"preMarketPrice\":" + value(*shape.preMarketPrice, *shape.preMarketPrice);
+    if (shape.preMarketTime)
+        json += ",\"preMarketTime\":" + shape.preMarketTime->toUtf8();
+    if (shape.postMarketTime)
+        json += ",\"postMarketTime\":" + shape.postMarketTime->toUtf8();
     json += ",\"regularMarketDayLow\":" + value(shape.dayLow, shape.dayLow);
     json += ",\"regularMarketVolume\":" + value(shape.volume, QStringLiteral("84.36M"));
     json += ",\"marketCap\":" + (etf ? QByteArray("{}") : value(shape.marketCap, QStringLiteral("2.42T")));
@@ -502,6 +508,12 @@ QByteArray makeQuoteListObject(const PageShape& shape, bool formatted)
         json += ",\"marketCap\":" + number(shape.marketCap);
     if (shape.postMarketPrice)
         json += ",\"postMarketPrice\":" + number(*shape.postMarketPrice);
+    if (shape.preMarketPrice)
+        json += ",\"preMarketPrice\":" + number(*shape.preMarketPrice);
+    if (shape.preMarketTime)
+        json += ",\"preMarketTime\":" + shape.preMarketTime->toUtf8();
+    if (shape.postMarketTime)
+        json += ",\"postMarketTime\":" + shape.postMarketTime->toUtf8();
     return json + ",\"corporateActions\":[],\"symbol\":\"" + jsonEscape(shape.symbol) + "\"}";
 }
 

@@ -27,6 +27,8 @@ struct PageShape {
     QString averageVolume = QStringLiteral("88312465");
     QString marketCap = QStringLiteral("2415632670720"); // "{}" for an ETF
     std::optional<QString> postMarketPrice = QStringLiteral("145.52"); // nothing during trading hours
+    // The extended sessions beside it (nothing: left out).
+    std::optional<QString> preMarketPrice, preMarketTime, postMarketTime;
     bool averageVolumeFormatIsNull = false;
     // What the figures mean, in the page's own price object (nothing: left out).
     std::optional<QString> currency = QStringLiteral("USD");

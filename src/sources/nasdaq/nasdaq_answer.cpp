@@ -233,8 +233,14 @@ Quote nasdaqQuote(const QString& upperSymbol, const QJsonObject& info, const QJs
     // the secondary the regular close.
     const bool extended = (pre || post) && !secondary.isEmpty();
     const QJsonObject& regular = extended ? secondary : primary;
-    if (post)
+    // The extended session's trade and when it was made.
+    if (post) {
         setFigure(quote, subItemOf("postMarketPrice"), nasdaqNumber(member(primary, "lastSalePrice")), formats);
+        quote.postMarketTime = nasdaqTime(member(primary, "lastTradeTimestamp"));
+    } else if (pre) {
+        quote.preMarketPrice = nasdaqNumber(member(primary, "lastSalePrice"));
+        quote.preMarketTime = nasdaqTime(member(primary, "lastTradeTimestamp"));
+    }
     if (pre || post || open || closed)
         quote.price = nasdaqNumber(member(regular, "lastSalePrice"));
     QString timestamp = member(regular, "lastTradeTimestamp");

@@ -162,12 +162,12 @@ Quote entryQuote(const std::vector<Member>& members, const QString& upperSymbol,
     quote.exchange = contextText(members, u"fullExchangeName");
     quote.quoteType = contextText(members, u"quoteType");
     quote.marketState = contextText(members, u"marketState");
-    if (const auto time = numberText(members, u"regularMarketTime")) {
-        bool ok = false;
-        const qint64 seconds = time->toLongLong(&ok);
-        if (ok && seconds >= 0)
-            quote.time = seconds;
-    }
+    quote.time = unixSeconds(numberText(members, u"regularMarketTime"));
+    quote.preMarketPrice = numberText(members, u"preMarketPrice");
+    quote.preMarketTime = unixSeconds(numberText(members, u"preMarketTime"));
+    quote.postMarketTime = unixSeconds(numberText(members, u"postMarketTime"));
+    quote.overnightPrice = numberText(members, u"overnightMarketPrice");
+    quote.overnightTime = unixSeconds(numberText(members, u"overnightMarketTime"));
     quote.price = numberText(members, u"regularMarketPrice");
     quote.change = numberText(members, u"regularMarketChange");
     quote.changePercent = numberText(members, u"regularMarketChangePercent");
