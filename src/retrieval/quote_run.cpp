@@ -44,7 +44,8 @@ const QuoteSource* QuoteRun::source(const QString& name) const
 int QuoteRun::lookahead() const
 {
     const int pages = 4 * m_http.aheadLimit();
-    return source(QStringLiteral("list")) ? std::max<int>(pages, 2 * kListGroupSize) : pages;
+    return source(QStringLiteral("list")) ? std::max<int>(pages, (QuoteListSource::kListsAtOnce + 1) * kListGroupSize)
+                                          : pages;
 }
 
 QList<QUrl> QuoteRun::aheadOf(const QList<QUrl>& first, const QStringList& nextUpper) const

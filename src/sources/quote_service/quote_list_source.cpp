@@ -57,7 +57,10 @@ std::optional<SymbolOutcome> QuoteListSource::take(const QString& upperSymbol, c
         return outcome;
     };
     if (auto outcome = given()) {
-        // Meanwhile the next group, and the pages of symbols the list left out.
+        // Meanwhile the next groups, and the pages of symbols the list left out.
+        if (m_answered && !m_givenUp)
+            while (m_pending.size() < size_t(kListsAtOnce) && formGroup(next)) {
+            }
         if (m_answered || m_givenUp)
             nameAhead({});
         return outcome;
@@ -96,9 +99,11 @@ std::optional<SymbolOutcome> QuoteListSource::take(const QString& upperSymbol, c
         answered(asked, result);
         break;
     }
-    // The next group is asked while this one's rows are made.
-    if (m_answered && !m_givenUp && m_pending.empty())
-        formGroup(next);
+    // Once the list has answered, the groups of the symbols in sight are
+    // asked together while this one's rows are made.
+    if (m_answered && !m_givenUp)
+        while (m_pending.size() < size_t(kListsAtOnce) && formGroup(next)) {
+        }
     if (!m_pending.empty())
         nameAhead({});
     return given();
@@ -166,7 +171,7 @@ bool QuoteListSource::haveCrumb()
     return false;
 }
 
-void QuoteListSource::formGroup(const QStringList& symbols)
+bool QuoteListSource::formGroup(const QStringList& symbols)
 {
     Group group;
     for (const QString& symbol : symbols) {
@@ -177,11 +182,12 @@ void QuoteListSource::formGroup(const QStringList& symbols)
             group.symbols << symbol;
     }
     if (group.symbols.isEmpty())
-        return;
+        return false;
     for (const QString& symbol : group.symbols)
         m_asked.insert(symbol);
     group.url = quoteListUrl(scheme(), m_host, group.symbols, m_crumb.value);
     m_pending.push_back(std::move(group));
+    return true;
 }
 
 void QuoteListSource::answered(const Group& group, const HttpResult& result)

@@ -17,6 +17,8 @@ namespace larkspire {
 
 class QuoteListSource final : public QuoteSource {
 public:
+    // List requests on their way at once, once the first has answered.
+    static constexpr int kListsAtOnce = 4;
     QuoteListSource(HttpClient& http, QString quoteHost);
 
     QString name() const override { return QStringLiteral("list"); }
@@ -50,7 +52,8 @@ private:
     // The outcome of a request ended by a close or Escape: the walk asks no
     // other source for it; nothing when none was.
     std::optional<SymbolOutcome> cancelled(const QString& upperSymbol) const;
-    void formGroup(const QStringList& symbols);
+    // A group of the symbols not asked yet; false when there are none.
+    bool formGroup(const QStringList& symbols);
     void answered(const Group& group, const HttpResult& result);
     void failed(const QString& why);
     void giveUp(const QString& why);
