@@ -234,13 +234,17 @@ void QtHttpClient::keepToken(const KeptToken& token)
 
 QString QtHttpClient::keptValue(const QString& key) const
 {
-    return m_keptCookies ? m_keptCookies->keptValue(key) : QString();
+    return m_keptCookies ? m_keptCookies->keptValue(key) : m_values.value(key);
 }
 
 void QtHttpClient::keepValue(const QString& key, const QString& value)
 {
     if (m_keptCookies)
         m_keptCookies->keepValue(key, value);
+    else if (value.isEmpty())
+        m_values.remove(key);
+    else
+        m_values.insert(key, value);
 }
 
 bool QtHttpClient::setUserAgent(const QString& userAgent)

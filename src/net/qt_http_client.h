@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QHash>
 #include <QObject>
 
 #include <deque>
@@ -124,6 +125,7 @@ private:
     QString m_tlsError;
     KeptCookieJar* m_keptCookies = nullptr;
     KeptToken m_token;
+    QHash<QString, QString> m_values; // kept for later runs in memory when no file keeps them
 };
 
 } // namespace larkspire

@@ -60,17 +60,18 @@ TEST(QuoteListRun, eachWayTheServiceAnswersCostsWhatItShouldAndEveryRowIsItsPage
         std::function<void(QuoteListService&)> setup;
         int pages, crumbs, lists; // pages: NOSUCH's twice (its quote URL, then its own address)
         int listRows;
+        bool absenceKept = false; // the next run asks no crumb
     } cases[] = {
         {"a fresh run: one page brings the cookie", [](QuoteListService&) {}, 3, 1, 2, 69},
         {"raw and fmt pairs", [](QuoteListService& s) { s.formatted = true; }, 3, 1, 2, 69},
         {"the list refuses the crumb once", [](QuoteListService& s) { s.listRefusals = 1; }, 4, 2, 3, 68},
         {"getcrumb refuses twice: pages", [](QuoteListService& s) { s.crumbRefusals = 2; }, 72, 2, 0, 0},
-        {"no list and no getcrumb: two round trips more",
+        {"no list and no getcrumb: one round trip more, none the next run",
          [&](QuoteListService& s) {
              s.crumbFault = [&] { return status(404, "Not Found"); };
              s.listFault = [&](const QStringList&) { return status(404, "Not Found"); };
          },
-         72, 2, 0, 0},
+         72, 1, 0, 0, true},
         {"an answer that is not JSON, twice: pages",
          [&](QuoteListService& s) { s.listFault = [&](const QStringList&) { return status(200, "OK", "<html>"); }; },
          72, 1, 2, 0},
@@ -120,6 +121,11 @@ TEST(QuoteListRun, eachWayTheServiceAnswersCostsWhatItShouldAndEveryRowIsItsPage
         EXPECT_EQ(service.count(QStringLiteral("crumb")), c.crumbs) << c.name;
         EXPECT_EQ(service.count(QStringLiteral("list")), c.lists) << c.name;
         EXPECT_EQ(run.sources.count(QStringLiteral("list")), c.listRows) << c.name;
+        if (c.absenceKept) {
+            service.log.clear();
+            EXPECT_EQ(runOf(http, server.host(), symbols, SourceChoice::Auto).rows, pages.rows) << c.name;
+            EXPECT_EQ(service.count(QStringLiteral("crumb")) + service.count(QStringLiteral("list")), 0) << c.name;
+        }
         if (c.listRows == 0)
             continue;
         // Asked as a quote page's script asks, each symbol once.

@@ -11,6 +11,8 @@ namespace larkspire {
 
 namespace {
 
+const QString kAbsentKey = QStringLiteral("list.absent");
+
 // The list's address as --check shows it: the crumb's value left out.
 QUrl withoutCrumb(const QUrl& url)
 {
@@ -31,6 +33,14 @@ QuoteListSource::QuoteListSource(HttpClient& http, QString quoteHost)
 {
     if (!m_crumb.value.isEmpty())
         m_report.crumb = Crumb::Kept;
+    // A service found without its quote list this week is not asked for it.
+    const QDate absent = QDate::fromString(http.keptValue(kAbsentKey), QStringLiteral("yyyyMMdd"));
+    if (absent.isValid() && absent.daysTo(QDate::currentDate()) >= 0 && absent.daysTo(QDate::currentDate()) < 7) {
+        m_givenUp = true;
+        m_report.givenUp = true;
+        m_report.error = QStringLiteral("the service had no quote list on ") + absent.toString(Qt::ISODate) +
+                         QStringLiteral("; it is asked again a week after");
+    }
 }
 
 QString QuoteListSource::scheme() const
@@ -144,6 +154,7 @@ bool QuoteListSource::haveCrumb()
         if (result.ok && isUsableCrumb(text)) {
             m_crumb = KeptToken{text, at};
             m_http.keepToken(m_crumb);
+            m_http.keepValue(kAbsentKey, QString());
             m_report.crumb = Crumb::Fetched;
             return true;
         }
@@ -161,6 +172,11 @@ bool QuoteListSource::haveCrumb()
                 m_needPage = true;
         } else if (result.failure == FetchFailure::Refused) {
             giveUp(QStringLiteral("the service asked to slow down"));
+        } else if (result.status == 404 && !m_pageScheme.isEmpty()) {
+            // Asked as the run's pages come: the service has no quote list.
+            // The next runs go to the pages at once for a week.
+            m_http.keepValue(kAbsentKey, QDate::currentDate().toString(QStringLiteral("yyyyMMdd")));
+            giveUp(QStringLiteral("the service has no quote list (getcrumb answers HTTP 404)"));
         } else if (result.failure == FetchFailure::TimedOut && !m_pageScheme.isEmpty()) {
             giveUp(result.error); // asked as the run's pages come: its limit is paid once a run
         } else {
