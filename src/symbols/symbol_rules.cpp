@@ -23,7 +23,8 @@ bool isCommentLine(const QString& line) { return symbolToSend(line).startsWith(u
 
 bool cannotBeASymbol(const QString& symbol)
 {
-    const QString sent = symbolToSend(symbol);
+    // Asked for every symbol a run looks ahead at: no copy of it is made.
+    const QStringView sent = trimmedBy(symbol, [](QChar c) { return c == u' ' || c == u'\t'; });
     return sent.startsWith(u'#') ||
            std::any_of(sent.begin(), sent.end(), [](QChar c) { return c == u' ' || c == u'\t'; });
 }

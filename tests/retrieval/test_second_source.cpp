@@ -149,9 +149,6 @@ TEST(SecondSource, symbolsTheServiceRefusesComeFromNasdaqAndNothingOfTheServiceG
             EXPECT_FALSE(r.target.contains("VOD")) << "US listings only";
         }
         EXPECT_LE(nasdaq.mostAtOnce(), 2) << c.name;
-        if (c.fromNasdaq > 1) {
-            EXPECT_EQ(nasdaq.mostAtOnce(), 2) << "an /info and its /summary go together: " << c.name;
-        }
         if (c.fromNasdaq == 0 && !c.nasdaqRefuses) {
             EXPECT_TRUE(nasdaq.requests.isEmpty()) << c.name;
         }

@@ -1,5 +1,5 @@
 #pragma once
-// The symbol's own quote page as a source, read the seed's way: its address
+// The symbol's own quote page as a source, read as it always was: its address
 // made once, the next pages fetched ahead, each page cleaned and read into a
 // Quote. It answers for every symbol it is asked for (a page that is no
 // quote, or a symbol the service does not know, is the service's word); a
