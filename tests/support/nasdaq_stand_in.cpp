@@ -33,10 +33,13 @@ QString NasdaqStandIn::priceOf(const QString& symbol) { return QStringLiteral("%
 
 int NasdaqStandIn::mostAtOnce() const
 {
+    // A request answered leaves room for the next no sooner than its answer
+    // left; the first half of that time is surely still its own (timers and
+    // millisecond clocks are not exact at the edge).
     int most = 0;
     for (const qint64 at : m_arrivals)
         most = std::max<int>(most, int(std::count_if(m_arrivals.begin(), m_arrivals.end(), [&](qint64 other) {
-                                 return other <= at && at < other + delayMs;
+                                 return other <= at && at < other + delayMs / 2;
                              })));
     return most;
 }

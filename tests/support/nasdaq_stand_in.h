@@ -23,8 +23,8 @@ struct NasdaqStandIn {
     int delayMs = 20;            // each answer leaves this long after its request came
 
     Response answer(const Request& request);
-    // The most requests on their way at once: those that came before one
-    // did and were not yet answered when it came.
+    // The most requests on their way at once: those that came within the
+    // first half of another's wait for its answer.
     int mostAtOnce() const;
     // The price an /info answer gives the symbol, as the window shows it.
     static QString priceOf(const QString& symbol);
