@@ -82,18 +82,9 @@ QStringView storedPriceObject(const QuotePage& page)
 
 void readPriceObject(QStringView price, Quote& quote)
 {
-    quote.currency = textMember(price, u"currency");
-    quote.exchange = textMember(price, u"exchangeName");
-    quote.quoteType = textMember(price, u"quoteType");
-    quote.marketState = textMember(price, u"marketState");
-    quote.time = unixSeconds(numberMember(price, u"regularMarketTime"));
-    quote.preMarketPrice = numberMember(price, u"preMarketPrice");
-    quote.preMarketTime = unixSeconds(numberMember(price, u"preMarketTime"));
-    quote.postMarketTime = unixSeconds(numberMember(price, u"postMarketTime"));
-    quote.overnightPrice = numberMember(price, u"overnightMarketPrice");
-    quote.overnightTime = unixSeconds(numberMember(price, u"overnightMarketTime"));
-    quote.price = numberMember(price, u"regularMarketPrice");
-    quote.change = numberMember(price, u"regularMarketChange");
+    readQuoteContext(
+        quote, [&](QStringView key) { return textMember(price, key); },
+        [&](QStringView key) { return numberMember(price, key); }, u"exchangeName");
     // The page writes a fraction (-0.0163993); a quote holds percent.
     if (const auto fraction = numberMember(price, u"regularMarketChangePercent"))
         if (QString percent = timesHundred(*fraction); !percent.isEmpty())
@@ -179,6 +170,23 @@ Quote quoteOf(const QuoteReading& reading, const QuotePage& cleaned, const QStri
 Quote readQuote(const QuotePage& cleaned, const QString& upperSymbol, const NumberFormats& formats)
 {
     return quoteOf(ReadQuotePage(cleaned, upperSymbol), cleaned, upperSymbol, formats);
+}
+
+void readQuoteContext(Quote& quote, const std::function<std::optional<QString>(QStringView key)>& text,
+                      const std::function<std::optional<QString>(QStringView key)>& number, QStringView exchangeKey)
+{
+    quote.currency = text(u"currency");
+    quote.exchange = text(exchangeKey);
+    quote.quoteType = text(u"quoteType");
+    quote.marketState = text(u"marketState");
+    quote.time = unixSeconds(number(u"regularMarketTime"));
+    quote.preMarketPrice = number(u"preMarketPrice");
+    quote.preMarketTime = unixSeconds(number(u"preMarketTime"));
+    quote.postMarketTime = unixSeconds(number(u"postMarketTime"));
+    quote.overnightPrice = number(u"overnightMarketPrice");
+    quote.overnightTime = unixSeconds(number(u"overnightMarketTime"));
+    quote.price = number(u"regularMarketPrice");
+    quote.change = number(u"regularMarketChange");
 }
 
 std::optional<qint64> unixSeconds(const std::optional<QString>& number)

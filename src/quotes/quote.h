@@ -13,6 +13,7 @@
 #include <QString>
 
 #include <array>
+#include <functional>
 #include <optional>
 
 namespace larkspire {
@@ -55,6 +56,13 @@ struct Quote {
 // A time as the service writes one (Unix seconds, a whole number that is
 // not negative); nothing for anything else.
 std::optional<qint64> unixSeconds(const std::optional<QString>& number);
+
+// What a quote's figures mean, read by the service's own keys from an answer
+// of any shape: `text` gives a short plain text member, `number` a number's
+// raw digits; the exchange's name stands under `exchangeKey`. The change
+// percent is left to the caller (its unit differs between answers).
+void readQuoteContext(Quote& quote, const std::function<std::optional<QString>(QStringView key)>& text,
+                      const std::function<std::optional<QString>(QStringView key)>& number, QStringView exchangeKey);
 
 // The longest currency, exchange, type or state text taken from a page.
 constexpr qsizetype kMaxContextChars = 40;

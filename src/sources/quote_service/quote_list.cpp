@@ -158,18 +158,9 @@ Quote entryQuote(const std::vector<Member>& members, const QString& upperSymbol,
     for (const QuoteCell& cell : QuoteCellTable)
         if (const auto raw = numberText(members, QString::fromLatin1(cell.key)))
             quote.figures[size_t(cell.subItem - 1)] = figureFromRaw(cell, *raw, formats);
-    quote.currency = contextText(members, u"currency");
-    quote.exchange = contextText(members, u"fullExchangeName");
-    quote.quoteType = contextText(members, u"quoteType");
-    quote.marketState = contextText(members, u"marketState");
-    quote.time = unixSeconds(numberText(members, u"regularMarketTime"));
-    quote.preMarketPrice = numberText(members, u"preMarketPrice");
-    quote.preMarketTime = unixSeconds(numberText(members, u"preMarketTime"));
-    quote.postMarketTime = unixSeconds(numberText(members, u"postMarketTime"));
-    quote.overnightPrice = numberText(members, u"overnightMarketPrice");
-    quote.overnightTime = unixSeconds(numberText(members, u"overnightMarketTime"));
-    quote.price = numberText(members, u"regularMarketPrice");
-    quote.change = numberText(members, u"regularMarketChange");
+    readQuoteContext(
+        quote, [&](QStringView key) { return contextText(members, key); },
+        [&](QStringView key) { return numberText(members, key); }, u"fullExchangeName");
     quote.changePercent = numberText(members, u"regularMarketChangePercent");
     return quote;
 }
