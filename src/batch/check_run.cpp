@@ -162,6 +162,45 @@ CheckVerdict checkVerdict(const HttpResult& result, bool quoteRead)
     return CheckVerdict::Changed;
 }
 
+namespace {
+
+// The verdict's line for the page's result; the exit status.
+int sayVerdict(FILE* out, const QString& symbol, const HttpResult& result, bool read)
+{
+    switch (checkVerdict(result, read)) {
+    case CheckVerdict::Ok:
+        say(out, QStringLiteral("OK: the page was read"));
+        return 0;
+    case CheckVerdict::Unknown:
+        say(out, QStringLiteral("UNKNOWN: the quote service does not know %1 (HTTP %2 %3); check the symbol.")
+                      .arg(symbol)
+                      .arg(result.status)
+                      .arg(httpStatusPhrase(result.status)));
+        return 1;
+    case CheckVerdict::Refused:
+        say(out, refusalVerdict(result.status));
+        return 1;
+    case CheckVerdict::Failing:
+        say(out, QStringLiteral("FAILING: the quote service answered with an error of its own (HTTP %1 %2); try "
+                                 "later.")
+                      .arg(result.status)
+                      .arg(httpStatusPhrase(result.status)));
+        return 1;
+    case CheckVerdict::Changed:
+        say(out, QStringLiteral("CHANGED: an answer came but holds no quote this program can read; the quote "
+                                 "service may have changed its pages.") +
+                      (result.ok ? QString() : QStringLiteral(" (") + result.error + QLatin1Char(')')));
+        return 1;
+    case CheckVerdict::Unreachable:
+        say(out, QStringLiteral("UNREACHABLE: no answer (") + result.error +
+                      QStringLiteral("); check the network connection, the name lookup and the proxy settings."));
+        return 1;
+    }
+    return 1;
+}
+
+} // namespace
+
 int runCheck(const CommandLine& cl, const BatchServices& services)
 {
     QElapsedTimer took;
@@ -216,36 +255,7 @@ int runCheck(const CommandLine& cl, const BatchServices& services)
                      QLatin1Char(')'));
         return 0;
     }
-    switch (checkVerdict(result, read)) {
-    case CheckVerdict::Ok:
-        say(out, QStringLiteral("OK: the page was read"));
-        return 0;
-    case CheckVerdict::Unknown:
-        say(out, QStringLiteral("UNKNOWN: the quote service does not know %1 (HTTP %2 %3); check the symbol.")
-                      .arg(symbol)
-                      .arg(result.status)
-                      .arg(httpStatusPhrase(result.status)));
-        return 1;
-    case CheckVerdict::Refused:
-        say(out, refusalVerdict(result.status));
-        return 1;
-    case CheckVerdict::Failing:
-        say(out, QStringLiteral("FAILING: the quote service answered with an error of its own (HTTP %1 %2); try "
-                                 "later.")
-                      .arg(result.status)
-                      .arg(httpStatusPhrase(result.status)));
-        return 1;
-    case CheckVerdict::Changed:
-        say(out, QStringLiteral("CHANGED: an answer came but holds no quote this program can read; the quote "
-                                 "service may have changed its pages.") +
-                      (result.ok ? QString() : QStringLiteral(" (") + result.error + QLatin1Char(')')));
-        return 1;
-    case CheckVerdict::Unreachable:
-        say(out, QStringLiteral("UNREACHABLE: no answer (") + result.error +
-                      QStringLiteral("); check the network connection, the name lookup and the proxy settings."));
-        return 1;
-    }
-    return 1;
+    return sayVerdict(out, symbol, result, read);
 }
 
 } // namespace larkspire

@@ -60,14 +60,20 @@ QString NasdaqSource::assetClassOf(const QString& nasdaqSymbol) const
     return m_http.keptValue(keptClassKey(nasdaqSymbol)) == kEtf ? kEtf : kStocks;
 }
 
+SymbolOutcome NasdaqSource::outcomeFor(const QString& upperSymbol) const
+{
+    SymbolOutcome outcome;
+    outcome.symbol = upperSymbol;
+    outcome.source = name();
+    outcome.read = true; // its answers are read as they come
+    return outcome;
+}
+
 SymbolOutcome NasdaqSource::refused(const QString& upperSymbol, const HttpResult& result, const QString& said)
 {
     m_givenUp = true;
     m_refusal = said;
-    SymbolOutcome outcome;
-    outcome.symbol = upperSymbol;
-    outcome.source = name();
-    outcome.read = true;
+    SymbolOutcome outcome = outcomeFor(upperSymbol);
     outcome.fetch.status = result.status;
     outcome.fetch.failure = result.failure == FetchFailure::Unreachable ? FetchFailure::Unreachable : FetchFailure::Refused;
     outcome.fetch.error = title() + QStringLiteral(" refused the request: ") + said;
@@ -94,10 +100,7 @@ std::optional<SymbolOutcome> NasdaqSource::take(const QString& upperSymbol, cons
             results[k] = m_http.get(urls[k]);
             const HttpResult& r = results[k];
             if (r.failure == FetchFailure::Cancelled) { // a close or Escape: no refusal of its own
-                SymbolOutcome outcome;
-                outcome.symbol = upperSymbol;
-                outcome.source = name();
-                outcome.read = true;
+                SymbolOutcome outcome = outcomeFor(upperSymbol);
                 outcome.fetch = r;
                 return outcome;
             }
@@ -124,10 +127,7 @@ std::optional<SymbolOutcome> NasdaqSource::take(const QString& upperSymbol, cons
             return std::nullopt;
         const bool etf = assetClass == kEtf;
         m_http.keepValue(keptClassKey(*symbol), etf ? kEtf : QString());
-        SymbolOutcome outcome;
-        outcome.symbol = upperSymbol;
-        outcome.source = name();
-        outcome.read = true;
+        SymbolOutcome outcome = outcomeFor(upperSymbol);
         outcome.fetch.ok = true;
         outcome.fetch.status = results[0].status;
         outcome.quote = nasdaqQuote(upperSymbol, answers[0].data,

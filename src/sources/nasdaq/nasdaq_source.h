@@ -36,6 +36,7 @@ public:
 
 private:
     QString assetClassOf(const QString& nasdaqSymbol) const;
+    SymbolOutcome outcomeFor(const QString& upperSymbol) const;
     SymbolOutcome refused(const QString& upperSymbol, const HttpResult& result, const QString& said);
 
     HttpClient& m_http;
